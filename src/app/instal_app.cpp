@@ -1,0 +1,59 @@
+// winsock2.h must come before windows.h, which would otherwise bring in the old winsock.h.
+#include <winsock2.h>
+
+#include "app/instal_app.h"
+
+#include <commctrl.h>
+#include <gdiplus.h>
+
+#include "app/instal_dlg.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr char kProfileKey[] = "应用程序向导生成的本地应用程序";
+
+}  // namespace
+
+CInstalApp::CInstalApp() = default;
+
+BOOL CInstalApp::InitInstance() {
+  INITCOMMONCONTROLSEX controls;
+  controls.dwSize = sizeof controls;
+  controls.dwICC = ICC_WIN95_CLASSES;
+  ::InitCommonControlsEx(&controls);
+
+  CWinAppEx::InitInstance();
+
+  WSADATA winsock;
+  if (::WSAStartup(MAKEWORD(1, 1), &winsock) != 0) {
+    AfxMessageBox(IDS_SOCKETS_INIT_FAILED, MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  winsockStarted_ = true;
+
+  EnableControlContainer();
+  SetRegistryKey(kProfileKey);
+
+  Gdiplus::GdiplusStartup(&gdiplusToken_, &gdiplusInput_, nullptr);
+
+  {
+    CInstalDlg dialog;
+    mainWindow = &dialog;
+    dialog.DoModal();
+    mainWindow = nullptr;
+  }
+  return FALSE;
+}
+
+int CInstalApp::ExitInstance() {
+  if (gdiplusToken_) {
+    Gdiplus::GdiplusShutdown(gdiplusToken_);
+    gdiplusToken_ = 0;
+  }
+  if (winsockStarted_) {
+    ::WSACleanup();
+    winsockStarted_ = false;
+  }
+  return CWinAppEx::ExitInstance();
+}

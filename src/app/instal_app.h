@@ -1,0 +1,21 @@
+// CInstalApp: starts the platform services, runs the main window, and shuts them down.
+#pragma once
+
+#include <windows.h>
+
+#include <gdiplus.h>
+
+#include "framework/app.h"
+
+class CInstalApp : public CWinAppEx {
+ public:
+  CInstalApp();
+
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+
+ private:
+  Gdiplus::GdiplusStartupInput gdiplusInput_;  // version 1, no debug callback, nothing suppressed
+  ULONG_PTR gdiplusToken_ = 0;
+  bool winsockStarted_ = false;
+};

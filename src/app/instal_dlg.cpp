@@ -1,0 +1,339 @@
+#include "app/instal_dlg.h"
+
+#include <gdiplus.h>
+
+#include <cstdio>
+
+#include "app/progress_bar.h"
+#include "framework/app.h"
+#include "resources/resource.h"
+#include "system/install_dir.h"
+#include "system/product_id.h"
+#include "system/running_instances.h"
+#include "telemetry/device_id.h"
+
+namespace {
+
+constexpr char kCaption[] = "Zentrix Instal";
+constexpr char kInstanceMutexName[] = "ZentrixInstall";
+constexpr char kAlreadyRunning[] = "已有一个安装程序正在运行";
+constexpr char kInstallLabel[] = "安装到:";
+constexpr char kProgressLabel[] = "安装进度:";
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kNearWhite = RGB(254, 254, 254);
+constexpr COLORREF kProgressGreen = RGB(128, 173, 22);
+
+constexpr RECT kProgressBarRect = {200, 277, 400, 283};
+constexpr float kSpinnerCentreX = 300.0f;
+constexpr float kSpinnerCentreY = 125.0f;
+
+// Hidden or shown per page; the custom-install controls are never hidden, only outside the window.
+void SetVisible(HWND dialog, int id, bool visible) {
+  ::ShowWindow(::GetDlgItem(dialog, id), visible ? SW_SHOW : SW_HIDE);
+}
+
+bool IsTransparentStatic(int id) {
+  return id == IDC_PROGRESS_LABEL || id == IDC_PROGRESS_TEXT || id == IDC_STATUS;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CInstalDlg, CDialog)
+  OnMessage(WM_PAINT, &CInstalDlg::OnPaint),
+  OnMessage(WM_QUERYDRAGICON, &CInstalDlg::OnQueryDragIcon),
+  OnMessage(WM_CTLCOLORSTATIC, &CInstalDlg::OnCtlColor),
+  OnMessage(WM_LBUTTONDOWN, &CInstalDlg::OnLButtonDown),
+  OnCommand(IDC_MINIMIZE, &CInstalDlg::OnMinimize),
+  OnCommand(IDC_CLOSE, &CInstalDlg::OnCloseButton),
+  OnMessage(WM_ERASEBKGND, &CInstalDlg::OnEraseBkgnd),
+  OnMessage(WM_DESTROY, &CInstalDlg::OnDestroy),
+END_MESSAGE_MAP()
+
+HICON LoadIconResource(int id) {
+  return static_cast<HICON>(
+      ::LoadImageA(AppInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+}
+
+CInstalDlg::CInstalDlg(CWnd* parent)
+    : CDialog(IDD_INSTAL_DIALOG, parent),
+      appIcon(::LoadIconA(AppInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME))),
+      hollowBrush(static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH))) {}
+
+CInstalDlg::~CInstalDlg() {
+  ReleaseResourcePicture(finishedPicture);
+  ReleaseResourcePicture(installingPicture);
+  ReleaseResourcePicture(readyPicture);
+  // GDI+ is still running: the application shuts it down only after this window is gone.
+  delete spinnerImage;
+  spinnerImage = nullptr;
+}
+
+void CInstalDlg::DoDataExchange(DataExchange& dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_MINIMIZE, minimizeButton);
+  DDX_Control(dx, IDC_CLOSE, closeButton);
+  DDX_Control(dx, IDC_INSTALL, installButton);
+  DDX_Control(dx, IDC_AGREE, agreeCheck);
+  DDX_Control(dx, IDC_LICENCE, licenceButton);
+  DDX_Control(dx, IDC_CUSTOM, customButton);
+  DDX_Text(dx, IDC_INSTALL_LABEL, installLabelText);
+  DDX_Text(dx, IDC_INSTALL_DIR, installDirText);
+  DDX_Control(dx, IDC_BROWSE, browseButton);
+  DDX_Control(dx, IDC_DESKTOP_SHORTCUT, desktopCheck);
+  DDX_Control(dx, IDC_QUICK_LAUNCH, quickLaunchCheck);
+  DDX_Text(dx, IDC_PROGRESS_LABEL, progressLabelText);
+  DDX_Text(dx, IDC_PROGRESS_TEXT, progressShownText);
+  DDX_Control(dx, IDC_LAUNCH, launchButton);
+  DDX_Text(dx, IDC_STATUS, statusShownText);
+}
+
+BOOL CInstalDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+
+  installContext.SetDeviceId(GetDeviceId());
+  char productId[16];
+  std::snprintf(productId, sizeof productId, "%d", PRODUCT_ID);
+  installContext.SetProductId(productId);
+
+  ::SendMessageA(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(appIcon));
+  ::SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(appIcon));
+  ::SetWindowTextA(hwnd_, kCaption);
+
+  // The message and agreement dialogs hold rich edit 2.0 controls; the library stays loaded for
+  // the life of the process, as every dialog that may still use it expects.
+  ::LoadLibraryA("RICHED20.DLL");
+
+  currentPage = 0;
+  {
+    WindowDc reference(hwnd_);
+    LoadJpegResource(readyPicture, IDR_JPEG_READY, reference.get());
+    LoadJpegResource(installingPicture, IDR_JPEG_INSTALLING, reference.get());
+    LoadJpegResource(finishedPicture, IDR_JPEG_FINISHED, reference.get());
+  }
+  ::MoveWindow(hwnd_, 0, 0, readyPicture.widthPixels, readyPicture.heightPixels, TRUE);
+
+  SetUpControls();
+  spinnerImage = LoadPngResource();
+  ShowPage(0);
+
+  RemovePreviousInstallation(*this);
+  CloseRunningInstances(installDirText);
+
+  downloadComplete = 0;
+  CheckSingleInstance();
+  return TRUE;
+}
+
+void CInstalDlg::ConfigureButton(CButtonST& button, const ResourcePicture* background, int inIcon, int outIcon) {
+  button.backgroundPicture = background;
+  button.AssignIcons(LoadIconResource(inIcon), LoadIconResource(outIcon));
+}
+
+void CInstalDlg::PlaceControl(int id, int x, int y, int width, int height) {
+  ::MoveWindow(GetDlgItem(id), x, y, width, height, TRUE);
+}
+
+void CInstalDlg::SetUpControls() {
+  const int w = readyPicture.widthPixels;
+  const int h = readyPicture.heightPixels;
+
+  ConfigureButton(minimizeButton, &readyPicture, IDI_MINIMIZE_IN, IDI_MINIMIZE_OUT);
+  PlaceControl(IDC_MINIMIZE, w - 45, 8, 16, 16);
+  minimizeButton.ShowThroughParent();
+
+  ConfigureButton(closeButton, &readyPicture, IDI_CLOSE_IN, IDI_CLOSE_OUT);
+  PlaceControl(IDC_CLOSE, w - 25, 8, 16, 16);
+  closeButton.ShowThroughParent();
+
+  ConfigureButton(installButton, &readyPicture, IDI_INSTALL_IN, IDI_INSTALL_OUT);
+  installButton.SetHoverBorder(false);
+  PlaceControl(IDC_INSTALL, 289, 160, 195, 39);
+  installButton.ShowThroughParent();
+
+  ConfigureButton(agreeCheck, nullptr, IDI_CHECK_ON, IDI_CHECK_OFF);
+  agreeCheck.LightenHoverBackground();
+  agreeCheck.SetFaceColour(1, kWhite);
+  agreeCheck.SetFaceColour(3, kNearWhite);
+  agreeCheck.SetFaceColour(5, kNearWhite);
+  agreeCheck.SetHoverBorder(false);
+  PlaceControl(IDC_AGREE, 10, h - 28, 50, 20);
+  agreeCheck.ShowThroughParent();
+  agreeCheck.MarkChecked(1);
+
+  ConfigureButton(licenceButton, &readyPicture, IDI_LICENCE_IN, IDI_LICENCE_OUT);
+  licenceButton.SetHoverBorder(false);
+  PlaceControl(IDC_LICENCE, 56, 271, 85, 22);
+  licenceButton.ShowThroughParent();
+
+  ConfigureButton(customButton, &readyPicture, IDI_CUSTOM_DOWN_IN, IDI_CUSTOM_DOWN_OUT);
+  customButton.SetHoverBorder(false);
+  PlaceControl(IDC_CUSTOM, w - 135, h - 23, 122, 23);
+  customButton.ShowThroughParent();
+
+  installDirText = GetDefaultInstallDir(perMachine);
+
+  ConfigureButton(browseButton, nullptr, IDI_BROWSE_IN, IDI_BROWSE_OUT);
+  browseButton.SetHoverBorder(false);
+  browseButton.ShowThroughParent();
+
+  for (CButtonST* check : {&desktopCheck, &quickLaunchCheck}) {
+    ConfigureButton(*check, nullptr, IDI_CHECK_ON, IDI_CHECK_OFF);
+    check->LightenHoverBackground();
+    check->SetHoverBorder(false);
+    check->ShowThroughParent();
+    check->MarkChecked(1);
+  }
+
+  PlaceControl(IDC_STATUS, 100, 250, 400, 15);
+  PlaceControl(IDC_PROGRESS_LABEL, 100, 271, 100, 15);
+  progressFraction = 0.0f;
+  PlaceControl(IDC_PROGRESS_TEXT, 400, 271, 100, 15);
+
+  ConfigureButton(launchButton, &readyPicture, IDI_LAUNCH_IN, IDI_LAUNCH_OUT);
+  launchButton.SetHoverBorder(false);
+  PlaceControl(IDC_LAUNCH, 289, 160, 195, 39);
+  launchButton.ShowThroughParent();
+}
+
+void CInstalDlg::CheckSingleInstance() {
+  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, kInstanceMutexName);
+  DWORD error = ::GetLastError();
+  if (!mutex || error == ERROR_ALREADY_EXISTS) {
+    if (mutex) ::CloseHandle(mutex);
+    AfxMessageBox(kAlreadyRunning);
+    ::PostMessageA(hwnd_, WM_CLOSE, 0, 0);
+    return;
+  }
+  installContext.instanceMutex.reset(mutex);
+}
+
+void CInstalDlg::ShowPage(int page) {
+  currentPage = page;
+  if (page == 0) {
+    installLabelText = kInstallLabel;
+    SetVisible(hwnd_, IDC_INSTALL, true);
+    SetVisible(hwnd_, IDC_AGREE, true);
+    SetVisible(hwnd_, IDC_CUSTOM, true);
+    SetVisible(hwnd_, IDC_PROGRESS_LABEL, false);
+    SetVisible(hwnd_, IDC_PROGRESS_TEXT, false);
+    SetVisible(hwnd_, IDC_LAUNCH, false);
+    SetVisible(hwnd_, IDC_STATUS, false);
+    SetVisible(hwnd_, IDC_LICENCE, true);
+  } else if (page == 1) {
+    animationRunning = 1;
+    // Undoes a stretch by the custom-install button, keeping the window where the user put it.
+    RECT r;
+    ::GetWindowRect(hwnd_, &r);
+    ::MoveWindow(hwnd_, r.left, r.top, readyPicture.widthPixels, readyPicture.heightPixels, TRUE);
+    progressLabelText = kProgressLabel;
+    progressText = "...";
+    SetVisible(hwnd_, IDC_INSTALL, false);
+    SetVisible(hwnd_, IDC_AGREE, false);
+    SetVisible(hwnd_, IDC_CUSTOM, false);
+    SetVisible(hwnd_, IDC_PROGRESS_LABEL, true);
+    SetVisible(hwnd_, IDC_PROGRESS_TEXT, true);
+    SetVisible(hwnd_, IDC_LAUNCH, false);
+    SetVisible(hwnd_, IDC_STATUS, true);
+    SetVisible(hwnd_, IDC_LICENCE, false);
+  } else if (page == 2) {
+    SetVisible(hwnd_, IDC_PROGRESS_LABEL, false);
+    SetVisible(hwnd_, IDC_PROGRESS_TEXT, false);
+    SetVisible(hwnd_, IDC_LAUNCH, true);
+    SetVisible(hwnd_, IDC_STATUS, false);
+    SetVisible(hwnd_, IDC_LICENCE, false);
+  }
+  UpdateData(false);
+  Invalidate(true);
+}
+
+void DrawProgressBar(HDC dc, float fraction, int left, int top, int right, int bottom) {
+  const ProgressBarGeometry g = ComputeProgressBar(fraction, left, top, right, bottom);
+  const int r = g.radius;
+
+  UniquePen trackPen(::CreatePen(PS_SOLID, 1, kWhite));
+  UniqueBrush trackBrush(::CreateSolidBrush(kWhite));
+  HGDIOBJ previousPen = ::SelectObject(dc, trackPen.get());
+  HGDIOBJ previousBrush = ::SelectObject(dc, trackBrush.get());
+
+  ::Ellipse(dc, left, g.capTop, g.innerLeft + r, g.capBottom);
+  ::Ellipse(dc, g.innerRight - r, g.capTop, right, g.capBottom);
+  RECT track = {g.innerLeft, g.capTop, g.innerRight, g.capBottom};
+  ::FillRect(dc, &track, trackBrush.get());
+
+  UniquePen fillPen;
+  UniqueBrush fillBrush;
+  if (g.fillX != g.innerLeft) {
+    fillPen.reset(::CreatePen(PS_SOLID, 1, kProgressGreen));
+    fillBrush.reset(::CreateSolidBrush(kProgressGreen));
+    ::SelectObject(dc, fillPen.get());
+    ::SelectObject(dc, fillBrush.get());
+    ::Ellipse(dc, left + 1, g.capTop + 1, g.innerLeft + r - 1, g.capBottom - 1);
+    ::Ellipse(dc, g.fillX - r + 1, g.capTop + 1, g.fillX + r - 1, g.capBottom - 1);
+    RECT filled = {g.innerLeft, g.capTop + 1, g.fillX, g.capBottom - 1};
+    ::FillRect(dc, &filled, fillBrush.get());
+  }
+
+  // Put the previous objects back before the unique owners delete ours.
+  ::SelectObject(dc, previousPen);
+  ::SelectObject(dc, previousBrush);
+}
+
+LRESULT CInstalDlg::OnPaint(WPARAM, LPARAM) {
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(hwnd_, &ps);
+  if (currentPage == 0) {
+    RenderResourcePicture(readyPicture, dc);
+  } else if (currentPage == 1) {
+    RenderResourcePicture(installingPicture, dc);
+    DrawProgressBar(dc, progressFraction.load(), kProgressBarRect.left, kProgressBarRect.top,
+                    kProgressBarRect.right, kProgressBarRect.bottom);
+    if (spinnerImage) {
+      Gdiplus::Graphics graphics(dc);
+      graphics.RotateTransform(static_cast<Gdiplus::REAL>(spinnerAngle.load()), Gdiplus::MatrixOrderAppend);
+      graphics.TranslateTransform(kSpinnerCentreX, kSpinnerCentreY, Gdiplus::MatrixOrderAppend);
+      const INT width = static_cast<INT>(spinnerImage->GetWidth());
+      const INT height = static_cast<INT>(spinnerImage->GetHeight());
+      graphics.DrawImage(spinnerImage, -125, -125, width, height);
+      graphics.ResetTransform();
+    }
+  } else if (currentPage == 2) {
+    RenderResourcePicture(finishedPicture, dc);
+  }
+  ::EndPaint(hwnd_, &ps);
+  return 0;
+}
+
+LRESULT CInstalDlg::OnQueryDragIcon(WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(appIcon); }
+
+LRESULT CInstalDlg::OnCtlColor(WPARAM wParam, LPARAM lParam) {
+  HWND control = reinterpret_cast<HWND>(lParam);
+  if (IsTransparentStatic(::GetDlgCtrlID(control))) {
+    HDC dc = reinterpret_cast<HDC>(wParam);
+    ::SetTextColor(dc, kWhite);
+    ::SetBkMode(dc, TRANSPARENT);
+    return reinterpret_cast<LRESULT>(hollowBrush);
+  }
+  return Default();
+}
+
+LRESULT CInstalDlg::OnLButtonDown(WPARAM, LPARAM lParam) {
+  // A press anywhere on the surface drags the borderless window, as a caption would.
+  ::PostMessageA(hwnd_, WM_NCLBUTTONDOWN, HTCAPTION, lParam);
+  return Default();
+}
+
+LRESULT CInstalDlg::OnEraseBkgnd(WPARAM, LPARAM) {
+  // The installing page's paint covers everything; erasing first would make the mark flicker.
+  if (currentPage == 1) return TRUE;
+  return Default();
+}
+
+LRESULT CInstalDlg::OnDestroy(WPARAM, LPARAM) {
+  installContext.instanceMutex.reset();
+  return Default();
+}
+
+void CInstalDlg::OnMinimize() { ::ShowWindow(hwnd_, SW_MINIMIZE); }
+
+void CInstalDlg::OnCloseButton() { OnCancel(); }

@@ -1,0 +1,68 @@
+// The install record every thread of the installer shares.
+//
+// The string fields are written before the threads that read them start (serverUrl and
+// downloadUrl by the install thread before it starts the workers), so their getters need no
+// lock. `lock` guards `jobs` and every job in it; it is never held across a network transfer and
+// no other lock is taken while it is held.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "download/download_job.h"
+#include "framework/handle.h"
+
+// A critical section usable with std::lock_guard.
+class CriticalSection {
+ public:
+  CriticalSection() { ::InitializeCriticalSection(&section_); }
+  ~CriticalSection() { ::DeleteCriticalSection(&section_); }
+  CriticalSection(const CriticalSection&) = delete;
+  CriticalSection& operator=(const CriticalSection&) = delete;
+  void lock() { ::EnterCriticalSection(&section_); }
+  void unlock() { ::LeaveCriticalSection(&section_); }
+
+ private:
+  CRITICAL_SECTION section_;
+};
+
+class InstallContext {
+ public:
+  InstallContext() = default;
+  // Jobs still listed are left alone: a worker ended by force may have left the list mid-change,
+  // and freeing it then could touch freed memory. The window frees them with ClearJobs when it
+  // knows every worker ended normally.
+  ~InstallContext() = default;
+  InstallContext(const InstallContext&) = delete;
+  InstallContext& operator=(const InstallContext&) = delete;
+
+  // Also points the staging folder at <path>\data\update, unless the path is empty.
+  void SetInstallDir(const std::string& path);
+  void SetStagingDir(const std::string& path) { stagingDir = path; }
+  void SetServerUrl(const std::string& url) { serverUrl = url; }
+  void SetDownloadUrl(const std::string& url) { downloadUrl = url; }
+  void SetProductId(const std::string& id) { productId = id; }
+  void SetDeviceId(const std::string& id) { deviceId = id; }
+
+  std::string GetInstallDir() const { return installDir; }
+  std::string GetStagingDir() const { return stagingDir; }
+  std::string GetServerUrl() const { return serverUrl; }
+  std::string GetDownloadUrl() const { return downloadUrl; }
+  std::string GetProductId() const { return productId; }
+  std::string GetDeviceId() const { return deviceId; }
+
+  // Frees every job and empties the list. The caller holds `lock`.
+  void ClearJobs();
+
+  std::string installDir;
+  std::string stagingDir;
+  std::string serverUrl;
+  UniqueKernelHandle instanceMutex;
+  std::string downloadUrl;
+  std::string productId;
+  std::string deviceId;
+  CriticalSection lock;
+  std::vector<DownloadJob*> jobs;  // in md5.txt line order; owned, see the destructor
+};

@@ -1,0 +1,42 @@
+# Starts what the Windows programs need for a run: the Wine prefix (created once), a private
+# Xvfb display and a persistent wineserver. Everything started here is stopped by
+# installer_session_stop, which the caller puts in an EXIT trap.
+# Usage: source tools/wine/session.sh; installer_session_start <build dir>
+here_session=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here_session/env.sh"
+
+installer_session_start() {
+  local build_dir=$1
+  installer_wine_env "$build_dir"
+  mkdir -p "$build_dir/logs"
+  installer_xvfb_pid=
+  if [ -z "${INSTALLER_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
+    local display_file="$build_dir/logs/xvfb.display"
+    rm -f "$display_file"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" \
+      </dev/null >"$build_dir/logs/xvfb.log" 2>&1 &
+    installer_xvfb_pid=$!
+    local i
+    for i in $(seq 1 100); do
+      [ -s "$display_file" ] && break
+      sleep 0.1
+    done
+    [ -s "$display_file" ] || { echo "session: Xvfb did not start" >&2; return 1; }
+    export DISPLAY=":$(tr -d '\n' <"$display_file")"
+  fi
+  mkdir -p "$WINEPREFIX"
+  # A persistent server first, so wineboot and every later program share it.
+  wineserver -p </dev/null >/dev/null 2>&1 &
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "session: creating the Wine prefix $WINEPREFIX"
+  fi
+  wineboot -i </dev/null >"$build_dir/logs/wineboot.log" 2>&1
+}
+
+installer_session_stop() {
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  if [ -n "${installer_xvfb_pid:-}" ]; then
+    kill "$installer_xvfb_pid" 2>/dev/null || true
+    wait "$installer_xvfb_pid" 2>/dev/null || true
+  fi
+}
