@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++-mingw-w64-i686-posix
   wine wine32:i386 wine64
-  xvfb xauth imagemagick
+  xvfb xauth x11-utils imagemagick
   locales fonts-wqy-microhei
   googletest cmake ninja-build g++ python3 nginx-light
 )

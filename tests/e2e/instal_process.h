@@ -1,0 +1,29 @@
+// One running Instal.exe under test. The destructor ends it if the test did not.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class InstalProcess {
+ public:
+  InstalProcess();
+  ~InstalProcess();
+  InstalProcess(const InstalProcess&) = delete;
+  InstalProcess& operator=(const InstalProcess&) = delete;
+
+  bool started() const { return process_.hProcess != nullptr; }
+  DWORD id() const { return process_.dwProcessId; }
+  bool running() const;
+  // Waits for the process to end; false on time-out.
+  bool WaitForExit(DWORD timeoutMs) const;
+  // Waits for the visible main window; null on time-out.
+  HWND WaitForMainWindow(DWORD timeoutMs) const;
+  // A message box of this process showing text, or null.
+  HWND FindMessageBox(const std::string& text) const;
+
+  static std::string ExecutablePath();
+
+ private:
+  PROCESS_INFORMATION process_{};
+};

@@ -1,0 +1,113 @@
+// Start-up of the real Instal.exe: window placement, texts, artwork and the single-instance guard.
+#include <windows.h>
+#include <ole2.h>
+#include <olectl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "e2e/instal_process.h"
+#include "support/ui_test_support.h"
+
+namespace {
+
+constexpr DWORD kStartTimeoutMs = 30000;
+constexpr char kAlreadyRunning[] = "已有一个安装程序正在运行";
+
+// The ready page's background as the installer's own decoder renders it.
+ScreenCapture RenderReadyPicture() {
+  std::ifstream file(SourceDir() + "\\src\\resources\\art\\ready.jpg", std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ScreenCapture empty;
+  if (bytes.empty()) return empty;
+  HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  std::memcpy(::GlobalLock(block), bytes.data(), bytes.size());
+  ::GlobalUnlock(block);
+  IStream* stream = nullptr;
+  ::CreateStreamOnHGlobal(block, TRUE, &stream);
+  IPicture* picture = nullptr;
+  ::OleLoadPicture(stream, static_cast<LONG>(bytes.size()), FALSE, IID_IPicture, reinterpret_cast<void**>(&picture));
+  stream->Release();
+  if (!picture) return empty;
+  OLE_XSIZE_HIMETRIC width = 0;
+  OLE_YSIZE_HIMETRIC height = 0;
+  picture->get_Width(&width);
+  picture->get_Height(&height);
+  HDC screen = ::GetDC(nullptr);
+  HDC memory = ::CreateCompatibleDC(screen);
+  HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 600, 300);
+  HGDIOBJ previous = ::SelectObject(memory, bitmap);
+  picture->Render(memory, 0, 0, 600, 300, 0, height, width, -height, nullptr);
+  ScreenCapture capture = CaptureDc(memory, 0, 0, 600, 300);
+  ::SelectObject(memory, previous);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+  picture->Release();
+  return capture;
+}
+
+TEST(StartUp, WindowOpensAtOriginWithTheReadyPage) {
+  InstalProcess installer;
+  ASSERT_TRUE(installer.started()) << InstalProcess::ExecutablePath();
+  HWND window = installer.WaitForMainWindow(kStartTimeoutMs);
+  ASSERT_NE(window, nullptr) << "no visible \"Zentrix Instal\" window";
+
+  RECT r;
+  ::GetWindowRect(window, &r);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, 600);
+  EXPECT_EQ(r.bottom, 300);
+  EXPECT_EQ(::GetWindowLongA(window, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), 0) << "the window has a frame";
+  for (int id : {1012, 1013, 1021}) EXPECT_NE(DialogItemText(window, id), "静态") << "control " << id;
+
+  // Let the first paint finish, then compare places without controls with the picture.
+  ::RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  ::Sleep(500);
+  ScreenCapture shown = CaptureScreen(0, 0, 600, 300);
+  ::CreateDirectoryA((BinaryDir() + "\\screenshots").c_str(), nullptr);
+  shown.SaveBmp(BinaryDir() + "\\screenshots\\ready-page.bmp");
+  ScreenCapture expected = RenderReadyPicture();
+  ASSERT_EQ(expected.width, 600) << "ready.jpg could not be decoded";
+  const POINT samples[] = {{40, 100}, {120, 60}, {250, 120}, {420, 80}, {300, 240}, {520, 130}, {200, 20}};
+  for (POINT p : samples) {
+    EXPECT_LE(ColourDistance(shown.At(p.x, p.y), expected.At(p.x, p.y)), 8)
+        << "pixel (" << p.x << ", " << p.y << ") differs from the background picture";
+  }
+}
+
+TEST(StartUp, SecondInstallerSaysOneIsRunningAndCloses) {
+  InstalProcess first;
+  HWND firstWindow = first.WaitForMainWindow(kStartTimeoutMs);
+  ASSERT_NE(firstWindow, nullptr);
+
+  {
+    InstalProcess second;
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (box = second.FindMessageBox(kAlreadyRunning)) != nullptr; }, kStartTimeoutMs))
+        << "the second installer showed no \"" << kAlreadyRunning << "\" message";
+    // The framework's message box is captioned with the executable's base name.
+    EXPECT_EQ(WindowText(box), "Instal");
+    ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(second.WaitForExit(kStartTimeoutMs)) << "the second installer did not close";
+  }
+  EXPECT_TRUE(first.running());
+  EXPECT_TRUE(::IsWindowVisible(firstWindow));
+
+  ::PostMessageA(firstWindow, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(first.WaitForExit(kStartTimeoutMs));
+
+  // The guard went with the first window: a new installer starts normally.
+  InstalProcess third;
+  ASSERT_NE(third.WaitForMainWindow(kStartTimeoutMs), nullptr);
+  WaitUntil([] { return false; }, 1000);
+  EXPECT_EQ(third.FindMessageBox(kAlreadyRunning), nullptr);
+  EXPECT_TRUE(third.running());
+}
+
+}  // namespace

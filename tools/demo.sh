@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The project's main command: builds Instal.exe and runs it under Wine against local servers.
+# With a display (DISPLAY set) the installer window opens there and the command waits until it
+# is closed. Without one it runs on a private Xvfb display, writes a screenshot of the window to
+# build/demo/ready-page.png and stops the installer again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+demo="$root/build/demo"
+
+bash tools/setup.sh
+cmake --preset windows >/dev/null
+cmake --build --preset windows --target Instal
+mkdir -p "$demo"
+
+if [ -n "${DISPLAY:-}" ]; then export INSTALLER_KEEP_DISPLAY=1; fi
+source tools/wine/session.sh
+cleanup() {
+  [ -n "${demo_servers_started:-}" ] && demo_servers_stop
+  installer_session_stop
+}
+trap cleanup EXIT
+installer_session_start "$root/build/windows"
+
+# The download and statistics servers, when this checkout has them.
+if [ -f tools/demo_servers.sh ]; then
+  source tools/demo_servers.sh
+  demo_servers_start "$root" "$demo"
+  demo_servers_started=1
+fi
+
+installer="$root/build/windows/bin/Instal.exe"
+if [ -n "${INSTALLER_KEEP_DISPLAY:-}" ]; then
+  echo "demo: running Instal.exe on $DISPLAY; close its window to end the demo"
+  wine "$installer"
+  exit 0
+fi
+
+wine "$installer" </dev/null >"$demo/instal.log" 2>&1 &
+installer_pid=$!
+for _ in $(seq 1 150); do
+  xwininfo -root -tree 2>/dev/null | grep -q '"Zentrix Instal"' && break
+  sleep 0.2
+done
+sleep 2  # let the first paint of every control finish
+shot="$demo/ready-page.png"
+import -window root -crop 600x300+0+0 +repage "$shot"
+echo "demo: screenshot of the installer window written to $shot"
+wineserver -k >/dev/null 2>&1 || true
+wait "$installer_pid" 2>/dev/null || true
