@@ -111,3 +111,39 @@ TEST(StartUp, SecondInstallerSaysOneIsRunningAndCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+void SendMouse(DWORD flags, int x, int y) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = x * 65535 / (::GetSystemMetrics(SM_CXSCREEN) - 1);
+  input.mi.dy = y * 65535 / (::GetSystemMetrics(SM_CYSCREEN) - 1);
+  input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+  ::SendInput(1, &input, sizeof input);
+  WaitUntil([] { return false; }, 30);
+}
+
+TEST(StartUp, DraggingABlankPlaceMovesTheWindow) {
+  InstalProcess installer;
+  HWND window = installer.WaitForMainWindow(kStartTimeoutMs);
+  ASSERT_NE(window, nullptr);
+  WaitUntil([] { return false; }, 300);
+
+  SendMouse(0, 150, 230);
+  SendMouse(MOUSEEVENTF_LEFTDOWN, 150, 230);
+  for (int step = 1; step <= 10; ++step) SendMouse(0, 150 + step * 10, 230 + step * 5);
+  SendMouse(MOUSEEVENTF_LEFTUP, 250, 280);
+
+  RECT r{};
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        ::GetWindowRect(window, &r);
+        return r.left == 100 && r.top == 50;
+      },
+      5000))
+      << "window at (" << r.left << ", " << r.top << ") after dragging it by (100, 50)";
+  EXPECT_EQ(r.right - r.left, 600);
+}
+
+}  // namespace
