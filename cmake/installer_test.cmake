@@ -1,10 +1,11 @@
 # installer_add_test(<name> SOURCES ... [LIBS ...] [WINDOWS_ONLY] [RESOURCES] [LABELS ...]
-#                    [RESOURCE_LOCK <lock>] [DEPENDS <targets>...])
+#                    [RESOURCE_LOCK <lock>] [DEPENDS <targets>...] [WRAPPER <command>...])
 # One test program per call, registered as one ctest entry. In the Windows build ctest runs it
 # under Wine through the crosscompiling emulator; the environment gives it the loopback ports
-# and the helper scripts it may need.
+# and the helper scripts it may need. WRAPPER runs it as `<command>... <emulator> <program>`, for
+# a command that starts servers around the test and stops them after (tests/support/with_servers.py).
 function(installer_add_test name)
-  cmake_parse_arguments(T "WINDOWS_ONLY;RESOURCES" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS_ONLY;RESOURCES" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS;DEPENDS;WRAPPER" ${ARGN})
   if(T_WINDOWS_ONLY AND NOT WIN32)
     return()
   endif()
@@ -17,7 +18,11 @@ function(installer_add_test name)
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
   endif()
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_WRAPPER)
+    add_test(NAME ${name} COMMAND ${T_WRAPPER} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   if(T_RESOURCE_LOCK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()

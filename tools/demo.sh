@@ -10,24 +10,28 @@ demo="$root/build/demo"
 
 bash tools/setup.sh
 cmake --preset windows >/dev/null
-cmake --build --preset windows --target Instal
+cmake --build --preset windows --target Instal sample_product
+cmake --preset host >/dev/null
+cmake --build --preset host --target publish
 mkdir -p "$demo"
 
 if [ -n "${DISPLAY:-}" ]; then export INSTALLER_KEEP_DISPLAY=1; fi
 source tools/wine/session.sh
+stats_pid=
 cleanup() {
-  [ -n "${demo_servers_started:-}" ] && demo_servers_stop
+  bash tools/nginx/demo_release.sh stop
+  if [ -n "$stats_pid" ]; then kill "$stats_pid" 2>/dev/null || true; wait "$stats_pid" 2>/dev/null || true; fi
   installer_session_stop
 }
 trap cleanup EXIT
 installer_session_start "$root/build/windows"
 
-# The download and statistics servers, when this checkout has them.
-if [ -f tools/demo_servers.sh ]; then
-  source tools/demo_servers.sh
-  demo_servers_start "$root" "$demo"
-  demo_servers_started=1
-fi
+# The sample product published and served by nginx on both download hosts, and a recording
+# server standing in for the statistics and analytics hosts (its log: build/demo/stats.log).
+bash tools/nginx/demo_release.sh start
+python3 tests/support/test_server.py --host 127.0.0.3 --port 28083 --log "$demo/stats.log" \
+  </dev/null >"$demo/stats-server.out" 2>&1 &
+stats_pid=$!
 
 installer="$root/build/windows/bin/Instal.exe"
 if [ -n "${INSTALLER_KEEP_DISPLAY:-}" ]; then

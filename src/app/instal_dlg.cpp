@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "app/progress_bar.h"
+#include "controls/dlg_msg.h"
+#include "controls/dlg_show_protocal.h"
 #include "framework/app.h"
 #include "resources/resource.h"
 #include "system/install_dir.h"
@@ -19,6 +21,8 @@ constexpr char kInstanceMutexName[] = "ZentrixInstall";
 constexpr char kAlreadyRunning[] = "已有一个安装程序正在运行";
 constexpr char kInstallLabel[] = "安装到:";
 constexpr char kProgressLabel[] = "安装进度:";
+constexpr char kMessageTitle[] = "系统提示";
+constexpr char kQuitQuestion[] = "尊敬的用户,当前系统正在执行安装,你确定要退出安装操作么?";
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kNearWhite = RGB(254, 254, 254);
@@ -31,6 +35,14 @@ constexpr float kSpinnerCentreY = 125.0f;
 // Hidden or shown per page; the custom-install controls are never hidden, only outside the window.
 void SetVisible(HWND dialog, int id, bool visible) {
   ::ShowWindow(::GetDlgItem(dialog, id), visible ? SW_SHOW : SW_HIDE);
+}
+
+// The anchor of the secondary dialogs: the window's client area in screen coordinates.
+RECT ClientRectOnScreen(HWND window) {
+  RECT r;
+  ::GetClientRect(window, &r);
+  ::MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  return r;
 }
 
 bool IsTransparentStatic(int id) {
@@ -46,14 +58,10 @@ BEGIN_MESSAGE_MAP(CInstalDlg, CDialog)
   OnMessage(WM_LBUTTONDOWN, &CInstalDlg::OnLButtonDown),
   OnCommand(IDC_MINIMIZE, &CInstalDlg::OnMinimize),
   OnCommand(IDC_CLOSE, &CInstalDlg::OnCloseButton),
+  OnCommand(IDC_LICENCE, &CInstalDlg::OnLicenceButton),
   OnMessage(WM_ERASEBKGND, &CInstalDlg::OnEraseBkgnd),
   OnMessage(WM_DESTROY, &CInstalDlg::OnDestroy),
 END_MESSAGE_MAP()
-
-HICON LoadIconResource(int id) {
-  return static_cast<HICON>(
-      ::LoadImageA(AppInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
-}
 
 CInstalDlg::CInstalDlg(CWnd* parent)
     : CDialog(IDD_INSTAL_DIALOG, parent),
@@ -127,7 +135,7 @@ BOOL CInstalDlg::OnInitDialog() {
 
 void CInstalDlg::ConfigureButton(CButtonST& button, const ResourcePicture* background, int inIcon, int outIcon) {
   button.backgroundPicture = background;
-  button.AssignIcons(LoadIconResource(inIcon), LoadIconResource(outIcon));
+  button.AssignIcons(LoadButtonIcon(inIcon), LoadButtonIcon(outIcon));
 }
 
 void CInstalDlg::PlaceControl(int id, int x, int y, int width, int height) {
@@ -336,4 +344,23 @@ LRESULT CInstalDlg::OnDestroy(WPARAM, LPARAM) {
 
 void CInstalDlg::OnMinimize() { ::ShowWindow(hwnd_, SW_MINIMIZE); }
 
-void CInstalDlg::OnCloseButton() { OnCancel(); }
+void CInstalDlg::OnCloseButton() {
+  if (currentPage == 2) {
+    ::SendMessageA(hwnd_, WM_CLOSE, 0, 0);
+    OnOK();
+    return;
+  }
+  // The timer and the threads go on while the question is shown.
+  CDlg_Msg question(this);
+  question.title = kMessageTitle;
+  question.body = kQuitQuestion;
+  question.kind = 2;
+  question.anchor = ClientRectOnScreen(hwnd_);
+  if (question.DoModal() == IDCANCEL) OnCancel();
+}
+
+void CInstalDlg::OnLicenceButton() {
+  CDlg_ShowProtocal agreement(this);
+  agreement.anchor = ClientRectOnScreen(hwnd_);
+  agreement.DoModal();
+}

@@ -85,12 +85,10 @@ class CInstalDlg : public CDialog {
   LRESULT OnDestroy(WPARAM, LPARAM);
   void OnMinimize();
   void OnCloseButton();
+  void OnLicenceButton();
 
   DECLARE_MESSAGE_MAP()
 };
 
 // Draws the capsule-shaped progress bar for the fraction into the rectangle.
 void DrawProgressBar(HDC dc, float fraction, int left, int top, int right, int bottom);
-
-// Loads an icon resource at its own size; the caller owns it.
-HICON LoadIconResource(int id);

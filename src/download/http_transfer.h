@@ -1,12 +1,26 @@
 // Plain HTTP GETs through WinINet. Both calls block the calling thread, keep no state between
-// calls and never throw.
+// calls (each opens and closes its own session) and never throw. Any thread may call them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-// Fetches url into the file at path (creating its folders). True only when a 2xx answer's body
-// was read to its end and written.
-bool FetchToFile(std::string url, std::string path);
+// Time-outs of one fetch, in milliseconds. A server that accepts and then stalls fails the fetch
+// after receiveTimeoutMs instead of holding the calling thread for ever.
+struct FetchOptions {
+  uint32_t connectTimeoutMs = 5000;
+  uint32_t sendTimeoutMs = 5000;
+  uint32_t receiveTimeoutMs = 30000;
+};
 
-// A fire-and-forget GET: follows at most one redirect, never reads a body, swallows every failure.
+// Fetches url into the file at path (creating its folders; the file is opened without sharing
+// and truncated). True only when a 2xx answer's body was read to its end and written; an error
+// status, a body shorter than its Content-Length, a failed or stalled transfer, an unusable URL
+// or path all give false. A partial file is left as it is. Nothing is read from or written to
+// the URL cache, and no cookies are sent or kept.
+bool FetchToFile(std::string url, std::string path);
+bool FetchToFile(std::string url, std::string path, const FetchOptions& options);
+
+// A fire-and-forget GET: follows at most one 301/302/303 redirect by hand, never reads a body,
+// swallows every failure. Connect, send and receive each time out after 10 s.
 void VisitUrl(std::string url);

@@ -7,6 +7,7 @@
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
   OnCommand(IDOK, &CDialog::HandleOk),
   OnCommand(IDCANCEL, &CDialog::HandleCancel),
+  OnMessage(WM_SYSCOLORCHANGE, &CDialog::OnSysColorChange),
 END_MESSAGE_MAP()
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : templateId_(templateId), parent_(parent) {}
@@ -40,6 +41,13 @@ void CDialog::OnOK() {
 }
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+LRESULT CDialog::OnSysColorChange(WPARAM wParam, LPARAM lParam) {
+  // Direct children only: a child dialog passes it on to its own controls.
+  for (HWND child = ::GetWindow(hwnd_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    ::SendMessageA(child, WM_SYSCOLORCHANGE, wParam, lParam);
+  return Default();
+}
 
 INT_PTR CALLBACK CDialog::StaticDialogProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
   if (message != WM_INITDIALOG) return FALSE;  // after this, the window procedure below handles all

@@ -34,6 +34,9 @@ class CDialog : public CWnd {
 
   void HandleOk() { OnOK(); }
   void HandleCancel() { OnCancel(); }
+  // The system tells only top-level windows about colour changes; controls that cache system
+  // colours learn of it from their dialog.
+  LRESULT OnSysColorChange(WPARAM wParam, LPARAM lParam);
   static INT_PTR CALLBACK StaticDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };
 

@@ -35,6 +35,7 @@ bool CWnd::SubclassWindow(HWND window) {
   if (!window || hwnd_ || FromHandle(window)) return false;
   ::SetPropA(window, kObjectProperty, this);
   hwnd_ = window;
+  PreSubclassWindow();
   previousProc_ = reinterpret_cast<WNDPROC>(
       ::SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::StaticWindowProc)));
   return true;

@@ -112,6 +112,9 @@ class CWnd {
 
   // Called once the window has received WM_NCDESTROY and is detached.
   virtual void PostNcDestroy() {}
+  // Called by SubclassWindow once the object is attached and before its procedure takes over,
+  // so a control can adjust its styles while the original procedure still handles the effects.
+  virtual void PreSubclassWindow() {}
 
   HWND hwnd_ = nullptr;
 

@@ -55,3 +55,13 @@
 #define IDC_LAUNCH 1015
 #define IDC_STATUS 1021
 #define IDC_LICENCE 1022
+
+// Message dialog (template 158) and agreement dialog (template 170).
+#define IDC_MSG_TITLE 1002
+#define IDC_MSG_CONTINUE 1017
+#define IDC_MSG_OK 1018
+#define IDC_MSG_CANCEL 1019
+#define IDC_MSG_BODY 1020
+#define IDC_AGREEMENT_CLOSE 1001
+#define IDC_AGREEMENT_TITLE 1024
+#define IDC_AGREEMENT_TEXT 1025

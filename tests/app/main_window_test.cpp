@@ -8,6 +8,7 @@
 
 #include "app/instal_dlg.h"
 #include "resources/resource.h"
+#include "support/gdiplus_session.h"
 #include "support/ui_test_support.h"
 
 namespace {
@@ -15,19 +16,6 @@ namespace {
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kGreen = RGB(128, 173, 22);
-
-class GdiplusSession : public ::testing::Environment {
- public:
-  void SetUp() override {
-    Gdiplus::GdiplusStartupInput input;
-    Gdiplus::GdiplusStartup(&token_, &input, nullptr);
-  }
-  void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
-
- private:
-  ULONG_PTR token_ = 0;
-};
-const auto* const gdiplusSession = ::testing::AddGlobalTestEnvironment(new GdiplusSession);
 
 // Runs a scenario on the window's own thread once the modal dialog is up, then ends it.
 class ScenarioDialog : public CInstalDlg {

@@ -9,21 +9,14 @@
 #include "controls/picture_size.h"
 #include "controls/resource_images.h"
 #include "resources/resource.h"
+#include "support/gdiplus_session.h"
 
 namespace {
 
 class ResourceImages : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Gdiplus::GdiplusStartupInput input;
-    Gdiplus::GdiplusStartup(&token_, &input, nullptr);
-    screen_ = ::GetDC(nullptr);
-  }
-  void TearDown() override {
-    ::ReleaseDC(nullptr, screen_);
-    Gdiplus::GdiplusShutdown(token_);
-  }
-  ULONG_PTR token_ = 0;
+  void SetUp() override { screen_ = ::GetDC(nullptr); }
+  void TearDown() override { ::ReleaseDC(nullptr, screen_); }
   HDC screen_ = nullptr;
 };
 

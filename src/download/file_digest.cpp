@@ -1,0 +1,40 @@
+#include "download/file_digest.h"
+
+#include <windows.h>
+// windows.h first: the image-help header relies on its types.
+#include <imagehlp.h>
+
+#include <vector>
+
+#include "download/gbk_text.h"
+#include "download/job_list_format.h"
+#include "download/md5.h"
+#include "framework/handle.h"
+
+namespace {
+
+constexpr DWORD kChunkSize = 64 * 1024;
+
+}  // namespace
+
+bool FileMatchesDigest(const std::string& path, const DownloadJob& job) {
+  try {
+    // Windows refuses such paths; refusing them here keeps that true wherever the program runs.
+    if (!IsWithinMaxPath(path)) return false;
+    ::MakeSureDirectoryPathExists(path.c_str());
+    UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) return false;
+    std::vector<unsigned char> chunk(kChunkSize);
+    Md5 md5;
+    for (;;) {
+      DWORD got = 0;
+      if (!::ReadFile(file.get(), chunk.data(), kChunkSize, &got, nullptr)) return false;
+      if (got == 0) break;
+      md5.Update(chunk.data(), got);
+    }
+    return JobHasDigest(job, md5.Finish());
+  } catch (...) {
+    return false;
+  }
+}

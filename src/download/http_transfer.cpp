@@ -1,0 +1,207 @@
+#include "download/http_transfer.h"
+
+#include <windows.h>
+// windows.h first: the WinINet and image-help headers rely on its types.
+#include <imagehlp.h>
+#include <wininet.h>
+
+#include <vector>
+
+#include "download/gbk_text.h"
+#include "download/http_rules.h"
+#include "framework/handle.h"
+
+namespace {
+
+struct InternetHandleTraits {
+  using Value = HINTERNET;
+  static Value Invalid() { return nullptr; }
+  static void Close(Value v) { ::InternetCloseHandle(v); }
+};
+using UniqueInternet = UniqueHandle<InternetHandleTraits>;
+
+constexpr DWORD kReadSize = 10240;
+constexpr size_t kBufferSize = 10244;
+constexpr DWORD kVisitTimeoutMs = 10000;
+constexpr char kRequestHeaders[] = "Accept: text/*\r\nUser-Agent:HttpClient\r\n";
+// Always from the server, never into the user's internet cache (without NO_CACHE_WRITE WinINet
+// keeps a second copy of every downloaded file there), and no cookies either way.
+constexpr DWORD kFetchFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_COOKIES;
+// Redirects are followed by hand, once. The body is never read, so nothing worth caching arrives;
+// without NO_CACHE_WRITE every report would still leave an empty entry in the user's cache.
+constexpr DWORD kVisitFlags = INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_CACHE_WRITE;
+
+struct HttpTarget {
+  std::string host;
+  INTERNET_PORT port = 0;
+  std::string object;  // path and query
+};
+
+bool CrackHttpUrl(const std::string& url, HttpTarget& target) {
+  URL_COMPONENTSA parts{};
+  parts.dwStructSize = sizeof parts;
+  // Non-zero lengths with null buffers ask for pointers into `url` itself.
+  parts.dwHostNameLength = 1;
+  parts.dwUrlPathLength = 1;
+  parts.dwExtraInfoLength = 1;
+  if (!::InternetCrackUrlA(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) return false;
+  if (parts.nScheme != INTERNET_SCHEME_HTTP || parts.lpszHostName == nullptr || parts.dwHostNameLength == 0) {
+    return false;
+  }
+  target.host.assign(parts.lpszHostName, parts.dwHostNameLength);
+  target.port = parts.nPort;
+  target.object.clear();
+  if (parts.lpszUrlPath) target.object.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+  if (parts.lpszExtraInfo) target.object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  if (target.object.empty()) target.object = "/";
+  return true;
+}
+
+// Browser mode: unsafe characters before any "?" or "#" are percent-encoded and "." and ".."
+// segments resolved; the query is left alone. Non-ASCII bytes are escaped first: some
+// implementations convert the URL through wide characters and mangle double-byte text.
+bool CanonicalizeUrl(const std::string& rawUrl, std::string& canonical) {
+  const std::string url = EscapeNonAsciiPath(rawUrl);
+  // Escaping at most triples the length, so the first try nearly always fits.
+  DWORD capacity = static_cast<DWORD>(url.size()) * 3 + 16;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::vector<char> buffer(capacity + 1);
+    DWORD length = capacity;
+    if (::InternetCanonicalizeUrlA(url.c_str(), buffer.data(), &length, ICU_BROWSER_MODE)) {
+      canonical = buffer.data();
+      return true;
+    }
+    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
+    capacity = length + 1;
+  }
+  return false;
+}
+
+// The executable's file name without its extension.
+std::string ApplicationName() {
+  char path[MAX_PATH] = {};
+  const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string name = FileNameOf(std::string(path, length));
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return name;
+}
+
+void SetTimeout(HINTERNET request, DWORD option, DWORD milliseconds) {
+  ::InternetSetOptionExA(request, option, &milliseconds, sizeof milliseconds, 0);
+}
+
+unsigned QueryStatus(HINTERNET request) {
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  if (!::HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) return 0;
+  return status;
+}
+
+// A header's text, or "" when the answer has none.
+std::string QueryHeaderText(HINTERNET request, DWORD info) {
+  std::vector<char> buffer(256);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    DWORD size = static_cast<DWORD>(buffer.size());
+    DWORD index = 0;
+    if (::HttpQueryInfoA(request, info, buffer.data(), &size, &index)) return std::string(buffer.data(), size);
+    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::string();
+    buffer.resize(size + 1);
+  }
+  return std::string();
+}
+
+bool FetchInto(const std::string& url, const std::string& path, const FetchOptions& options) {
+  // Windows refuses such paths; refusing them here keeps that true wherever the program runs.
+  if (!IsWithinMaxPath(path)) return false;
+  ::MakeSureDirectoryPathExists(path.c_str());
+  std::vector<char> buffer(kBufferSize, 0);
+  UniqueInternet session(
+      ::InternetOpenA(ApplicationName().c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  // Without sharing, two fetches into the same file cannot interleave: the second one fails here.
+  UniqueFile file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file || !session) return false;
+
+  std::string canonical;
+  HttpTarget target;
+  if (!CanonicalizeUrl(url, canonical) || !CrackHttpUrl(canonical, target)) return false;
+  UniqueInternet connection(::InternetConnectA(session.get(), target.host.c_str(), target.port, nullptr, nullptr,
+                                               INTERNET_SERVICE_HTTP, 0, 1));
+  if (!connection) return false;
+  UniqueInternet request(
+      ::HttpOpenRequestA(connection.get(), "GET", target.object.c_str(), nullptr, nullptr, nullptr, kFetchFlags, 1));
+  if (!request) return false;
+  SetTimeout(request.get(), INTERNET_OPTION_SEND_TIMEOUT, options.sendTimeoutMs);
+  SetTimeout(request.get(), INTERNET_OPTION_CONNECT_TIMEOUT, options.connectTimeoutMs);
+  SetTimeout(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, options.receiveTimeoutMs);
+  ::HttpAddRequestHeadersA(request.get(), kRequestHeaders, static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD_IF_NEW);
+  if (!::HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0)) return false;
+  // An error page is not the file that was asked for.
+  if (!IsSuccessStatus(QueryStatus(request.get()))) return false;
+  const std::string contentLength = QueryHeaderText(request.get(), HTTP_QUERY_CONTENT_LENGTH);
+
+  uint64_t received = 0;
+  for (;;) {
+    DWORD got = 0;
+    if (!::InternetReadFile(request.get(), buffer.data(), kReadSize, &got)) return false;
+    if (got == 0) break;
+    DWORD written = 0;
+    if (!::WriteFile(file.get(), buffer.data(), got, &written, nullptr) || written != got) return false;
+    received += got;
+  }
+  // A connection that ends early looks like the end of the body to the reader; only the
+  // announced length tells the two apart.
+  return BodyIsComplete(contentLength, received);
+}
+
+// One GET that does not follow redirects and reads no body. Returns the status (0 when nothing
+// came back); the raw header lines go to rawHeaders when the status is a followed redirect.
+unsigned SendVisit(HINTERNET session, const HttpTarget& target, std::string& rawHeaders) {
+  UniqueInternet connection(::InternetConnectA(session, target.host.c_str(), target.port, nullptr, nullptr,
+                                               INTERNET_SERVICE_HTTP, 0, 0));
+  if (!connection) return 0;
+  UniqueInternet request(::HttpOpenRequestA(connection.get(), "GET", target.object.c_str(), nullptr, nullptr,
+                                            nullptr, kVisitFlags, 0));
+  if (!request) return 0;
+  SetTimeout(request.get(), INTERNET_OPTION_CONNECT_TIMEOUT, kVisitTimeoutMs);
+  SetTimeout(request.get(), INTERNET_OPTION_SEND_TIMEOUT, kVisitTimeoutMs);
+  SetTimeout(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, kVisitTimeoutMs);
+  if (!::HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0)) return 0;
+  const unsigned status = QueryStatus(request.get());
+  if (IsFollowedRedirect(status)) rawHeaders = QueryHeaderText(request.get(), HTTP_QUERY_RAW_HEADERS_CRLF);
+  return status;
+}
+
+void Visit(const std::string& url) {
+  UniqueInternet session(::InternetOpenA("httpag", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  ::DeleteUrlCacheEntryA(url.c_str());
+  HttpTarget target;
+  if (!session || !CrackHttpUrl(url, target)) return;
+  std::string rawHeaders;
+  // 401 and every status but 301, 302 and 303 end the visit.
+  if (!IsFollowedRedirect(SendVisit(session.get(), target, rawHeaders))) return;
+  std::string location;
+  HttpTarget next;
+  if (!FindRedirectTarget(rawHeaders, location) || !CrackHttpUrl(location, next)) return;
+  std::string ignored;
+  SendVisit(session.get(), next, ignored);
+}
+
+}  // namespace
+
+bool FetchToFile(std::string url, std::string path) { return FetchToFile(std::move(url), std::move(path), FetchOptions()); }
+
+bool FetchToFile(std::string url, std::string path, const FetchOptions& options) {
+  try {
+    return FetchInto(url, path, options);
+  } catch (...) {
+    return false;
+  }
+}
+
+void VisitUrl(std::string url) {
+  try {
+    Visit(url);
+  } catch (...) {
+  }
+}

@@ -1,0 +1,31 @@
+// The text of md5.txt, the release's file list: one line per product file, ended by CR LF,
+//   "%08x%08x%08x%08x\t%08x%08x\t" + relative path
+// with the digest's four state words (see md5.h), the size's high and low words, and the path
+// below the install folder, beginning with a backslash, in GBK.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "download/download_job.h"
+#include "download/md5.h"
+
+// One list line, CR LF included.
+std::string FormatJobLine(const Digest& digest, uint64_t size, const std::string& relativePath);
+
+// Replaces `jobs` by the entries of a list text. The text ends at its first zero byte and is
+// trimmed; its lines are cut at CR LF and the list ends at the first empty line, so a bare LF
+// does not separate lines. Each line's path is the text after its last tab (the whole line when
+// it has none), trimmed; the digest and size are read from the text before that tab as far as
+// they parse, the rest staying 0. Lines whose path is not a safe relative path are dropped.
+// Jobs start Pending. Returns false when the text is blank.
+bool ParseJobList(const std::string& text, std::vector<DownloadJob>& jobs);
+
+// A path from the list may only name something below the folder it is appended to: it begins
+// with exactly one backslash, and every part after it (split at "\" and "/", GBK-aware) is
+// non-empty, is not "." or "..", and holds no ":" (no drive, no alternate data stream).
+bool IsSafeRelativePath(const std::string& path);
+
+// True when the job lists exactly this digest.
+bool JobHasDigest(const DownloadJob& job, const Digest& digest);

@@ -1,0 +1,74 @@
+#include "download/manifests.h"
+
+#include <windows.h>
+// windows.h first: the image-help header relies on its types.
+#include <imagehlp.h>
+
+#include <mutex>
+
+#include "download/download_job.h"
+#include "download/gbk_text.h"
+#include "download/install_context.h"
+#include "download/job_list_format.h"
+#include "download/url_rules.h"
+#include "framework/handle.h"
+
+namespace {
+
+constexpr DWORD kIniBufferSize = 260;
+
+std::string ReadIniText(const std::string& path, const char* section, const char* key,
+                        const std::string& defaultValue) {
+  char buffer[kIniBufferSize] = {};
+  ::GetPrivateProfileStringA(section, key, defaultValue.c_str(), buffer, kIniBufferSize, path.c_str());
+  return TrimWhiteSpace(buffer);
+}
+
+// The whole file, read without sharing; "" when it cannot be opened or read.
+std::string ReadWholeFile(const std::string& path) {
+  if (!IsWithinMaxPath(path)) return std::string();
+  UniqueFile file(
+      ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER size{};
+  if (!file || !::GetFileSizeEx(file.get(), &size)) return std::string();
+  if (static_cast<unsigned long long>(size.QuadPart) >= static_cast<unsigned long long>(MAXDWORD)) return std::string();
+  std::string text(static_cast<size_t>(size.QuadPart), '\0');
+  DWORD got = 0;
+  if (!text.empty() && (!::ReadFile(file.get(), &text[0], static_cast<DWORD>(text.size()), &got, nullptr))) {
+    return std::string();
+  }
+  text.resize(got);
+  return text;
+}
+
+}  // namespace
+
+std::string ReadCacheDir(const std::string& installDir, const std::string& defaultStagingDir) {
+  return ReadIniText(ServerConfigPath(installDir), "Update", "CacheDir", defaultStagingDir);
+}
+
+std::string ReadDownloadUrl(const std::string& updateIniPath, const std::string& serverUrl) {
+  return DownloadUrlFor(serverUrl, ReadIniText(updateIniPath, "Version", "Folder", ""));
+}
+
+std::string ReadManifestVersion(const std::string& folder) {
+  return ReadIniText(ReleaseDescriptionPath(folder), "Version", "Version", "last");
+}
+
+void WriteVersionRecord(const std::string& folder) {
+  const std::string path = VersionRecordPath(folder);
+  ::MakeSureDirectoryPathExists(path.c_str());
+  ::WritePrivateProfileStringA("VersionInfo", "CurrentVersion", ReadManifestVersion(folder).c_str(), path.c_str());
+}
+
+bool LoadJobList(const std::string& path, std::vector<DownloadJob*>& jobs, CriticalSection& lock) {
+  std::lock_guard<CriticalSection> guard(lock);
+  for (DownloadJob* job : jobs) delete job;
+  jobs.clear();
+  std::vector<DownloadJob> parsed;
+  const bool hadText = ParseJobList(ReadWholeFile(path), parsed);
+  // Reserved first, so no push_back can throw and leave a job unowned.
+  jobs.reserve(parsed.size());
+  for (DownloadJob& job : parsed) jobs.push_back(new DownloadJob(std::move(job)));
+  return hadText;
+}

@@ -1,0 +1,57 @@
+#include "download/url_rules.h"
+
+#include "download/gbk_text.h"
+#include "installer_config.h"
+
+std::string DefaultServerUrl() { return std::string("http://") + INSTALLER_PRIMARY_HOST + "/zentrix/update"; }
+
+std::string ReleaseDescriptionUrl(const std::string& serverUrl) { return serverUrl + "/update.ini"; }
+
+std::string ReleaseDescriptionPath(const std::string& stagingDir) { return stagingDir + "\\update.ini"; }
+
+std::string DownloadUrlFor(const std::string& serverUrl, const std::string& folder) {
+  return folder.empty() ? std::string() : serverUrl + "/" + folder;
+}
+
+std::string FileListUrl(const std::string& downloadUrl) { return downloadUrl + "/md5.txt"; }
+
+std::string FileListPath(const std::string& stagingDir) { return stagingDir + "\\md5.txt"; }
+
+std::string ProductFileUrl(const std::string& downloadUrl, const std::string& relativePath) {
+  return downloadUrl + BackslashesToSlashes(relativePath);
+}
+
+std::string LocalFilePath(const std::string& folder, const std::string& relativePath) { return folder + relativePath; }
+
+std::string ServerConfigPath(const std::string& installDir) { return installDir + "/server.ini"; }
+
+std::string VersionRecordPath(const std::string& folder) { return folder + "\\version.ini"; }
+
+std::string SecondaryHostUrl(const std::string& serverUrl, const std::string& primaryHost,
+                             const std::string& secondaryHost) {
+  if (primaryHost.empty()) return serverUrl;
+  std::string result;
+  size_t from = 0;
+  for (size_t at = serverUrl.find(primaryHost); at != std::string::npos; at = serverUrl.find(primaryHost, from)) {
+    result.append(serverUrl, from, at - from).append(secondaryHost);
+    from = at + primaryHost.size();
+  }
+  return result.append(serverUrl, from, std::string::npos);
+}
+
+std::string SecondaryHostUrl(const std::string& serverUrl) {
+  return SecondaryHostUrl(serverUrl, INSTALLER_PRIMARY_HOST, INSTALLER_SECONDARY_HOST);
+}
+
+bool FetchWithHostFallback(std::string& serverUrl, const std::function<bool(const std::string&)>& fetchFrom,
+                           const std::string& primaryHost, const std::string& secondaryHost) {
+  if (fetchFrom(serverUrl)) return true;
+  const std::string fallback = SecondaryHostUrl(serverUrl, primaryHost, secondaryHost);
+  if (!fetchFrom(fallback)) return false;
+  serverUrl = fallback;
+  return true;
+}
+
+bool FetchWithHostFallback(std::string& serverUrl, const std::function<bool(const std::string&)>& fetchFrom) {
+  return FetchWithHostFallback(serverUrl, fetchFrom, INSTALLER_PRIMARY_HOST, INSTALLER_SECONDARY_HOST);
+}

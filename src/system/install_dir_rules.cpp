@@ -1,0 +1,21 @@
+#include "system/install_dir_rules.h"
+
+#include "download/gbk_text.h"
+
+const char* ProgramFilesVariable(int windowsBits) {
+  return windowsBits == 32 ? "ProgramFiles" : "ProgramFiles(x86)";
+}
+
+std::string CutAtLastBackslash(const std::string& path) {
+  std::size_t cut = std::string::npos;
+  for (std::size_t i = 0; i < path.size(); i = NextGbkChar(path, i)) {
+    if (path[i] == '\\') cut = i;
+  }
+  return cut == std::string::npos ? path : path.substr(0, cut);
+}
+
+std::string MachineWideCandidate(const std::string& programFiles) {
+  return CutAtLastBackslash(programFiles) + kProductSubPath;
+}
+
+std::string ProbeFileFor(const std::string& candidate) { return candidate + "tempqwer.tmp"; }

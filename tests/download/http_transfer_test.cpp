@@ -1,0 +1,176 @@
+// FetchToFile and VisitUrl against the fault-injecting test server (tests/support/test_server.py),
+// which with_servers.py starts around this program as "primary".
+#include "download/http_transfer.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+// windows.h first: the WinINet header relies on its types.
+#include <wininet.h>
+
+#include <string>
+
+#include "download/url_rules.h"
+#include "support/scratch_folder.h"
+#include "support/test_server_client.h"
+
+namespace {
+
+class HttpTransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.valid()) << "INSTALLER_TEST_PRIMARY is not set: run under with_servers.py";
+    ASSERT_TRUE(server_.Reset());
+  }
+
+  std::string Url(const std::string& path) const { return server_.Url(path); }
+  std::string Location(const std::string& path) const { return "Location: " + Url(path); }
+
+  const TestServerClient server_ = TestServerClient::FromEnvironment("PRIMARY");
+  ScratchFolder scratch_{"http_transfer"};
+};
+
+std::string Generated(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 251);
+  return bytes;
+}
+
+TEST_F(HttpTransferTest, FetchesABodyIntoNewFolders) {
+  ASSERT_TRUE(server_.SetFaults(R"({"/r1/big.bin": {"generate": 100000}, "/r1/empty": {"body": ""}})"));
+  const std::string path = scratch_ / "new\\folders\\big.bin";
+  EXPECT_TRUE(FetchToFile(Url("/r1/big.bin"), path));
+  EXPECT_EQ(ReadBytes(path), Generated(100000));
+  // No second copy in the user's internet cache.
+  DWORD entrySize = 0;
+  EXPECT_FALSE(::GetUrlCacheEntryInfoA(Url("/r1/big.bin").c_str(), nullptr, &entrySize));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_TRUE(FetchToFile(Url("/r1/empty"), scratch_ / "empty"));
+  EXPECT_EQ(ReadBytes(scratch_ / "empty"), "");
+
+  const std::string head = server_.RequestHead("/r1/big.bin");
+  EXPECT_EQ(head.find("GET /r1/big.bin\r\n"), 0u) << head;
+  EXPECT_NE(head.find("\r\nAccept: text/*\r\n"), std::string::npos) << head;
+  // "User-Agent:HttpClient" is added only when no agent is there yet: never a second one.
+  const size_t agent = head.find("\r\nUser-Agent: ");
+  EXPECT_NE(agent, std::string::npos) << head;
+  EXPECT_EQ(head.find("\r\nUser-Agent: ", agent + 1), std::string::npos) << head;
+}
+
+TEST_F(HttpTransferTest, FailuresReturnFalseAndKeepWhatArrived) {
+  struct Case {
+    const char* name;
+    const char* fault;
+    std::string fileAfter;
+  };
+  const Case cases[] = {
+      {"404 with an HTML body", R"({"status": 404, "body": "<html><body>missing</body></html>"})", ""},
+      {"500", R"({"status": 500, "body": "oops"})", ""},
+      {"connection closed after 1000 of 100000 bytes", R"({"generate": 100000, "close_after": 1000})", Generated(1000)},
+      {"body shorter than its Content-Length", R"({"body": "0123456789", "content_length": 5000})", "0123456789"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(server_.SetFaults(std::string(R"({"/f": )") + c.fault + "}"));
+    const std::string path = scratch_ / "f.bin";
+    ASSERT_TRUE(WriteBytes(path, "old content, truncated by the fetch"));
+    EXPECT_FALSE(FetchToFile(Url("/f"), path)) << c.name;
+    EXPECT_EQ(ReadBytes(path), c.fileAfter) << c.name;
+  }
+}
+
+TEST_F(HttpTransferTest, AStalledBodyFailsAfterTheReceiveTimeOut) {
+  ASSERT_TRUE(server_.SetFaults(R"({"/stall": {"generate": 50000, "stall_after": 25000, "stall_seconds": 60}})"));
+  FetchOptions options;
+  options.receiveTimeoutMs = 1500;
+  const DWORD start = ::GetTickCount();
+  EXPECT_FALSE(FetchToFile(Url("/stall"), scratch_ / "stall.bin", options));
+  // Generous: only a hang fails this.
+  EXPECT_LT(::GetTickCount() - start, 30000u);
+  // Whatever was read before the stall stays; a read waits to fill its buffer, so the tail of
+  // what the server sent may not have reached the file.
+  const std::string partial = ReadBytes(scratch_ / "stall.bin");
+  EXPECT_LE(partial.size(), 25000u);
+  EXPECT_EQ(partial, Generated(partial.size()));
+}
+
+TEST_F(HttpTransferTest, NothingIsSentWhenTheLocalFileCannotBeOpened) {
+  ASSERT_TRUE(server_.SetFaults(R"({"/x": {"body": "x"}})"));
+  for (size_t length : {260u, 300u}) {
+    std::string path = scratch_.path() + "\\";
+    path += std::string(length - path.size(), 'p');
+    ASSERT_EQ(path.size(), length);
+    EXPECT_FALSE(FetchToFile(Url("/x"), path)) << length;
+  }
+  const std::string held = scratch_ / "held.bin";
+  ASSERT_TRUE(WriteBytes(held, "kept"));
+  {
+    UniqueFile holder(::CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_FALSE(FetchToFile(Url("/x"), held));
+  }
+  EXPECT_EQ(ReadBytes(held), "kept");
+  EXPECT_EQ(server_.RequestCount(), 0);
+}
+
+TEST_F(HttpTransferTest, UnusableUrlsFailWithAnEmptyFile) {
+  for (const std::string& url : {std::string("/md5.txt"), std::string("ftp://127.0.0.1/x"), std::string("http://")}) {
+    const std::string path = scratch_ / "u.bin";
+    ASSERT_TRUE(WriteBytes(path, "old"));
+    EXPECT_FALSE(FetchToFile(url, path)) << url;
+    EXPECT_EQ(ReadBytes(path), "") << url;
+  }
+  // Nothing listens on port 1.
+  EXPECT_FALSE(FetchToFile("http://127.0.0.1:1/x", scratch_ / "refused.bin"));
+}
+
+TEST_F(HttpTransferTest, NoCookiesAreKeptOrSent) {
+  ASSERT_TRUE(server_.SetFaults(R"({"/login": {"body": "hi", "headers": ["Set-Cookie: session=42; Path=/"]},
+                                   "/next": {"body": "again"}})"));
+  EXPECT_TRUE(FetchToFile(Url("/login"), scratch_ / "login"));
+  EXPECT_TRUE(FetchToFile(Url("/next"), scratch_ / "next"));
+  const std::string head = server_.RequestHead("/next");
+  EXPECT_FALSE(head.empty());
+  EXPECT_EQ(head.find("Cookie"), std::string::npos) << head;
+}
+
+TEST_F(HttpTransferTest, ListPathsTravelAsGbkBytes) {
+  // 乗数 in GBK; 乗's second byte is 0x5C and must not become a slash.
+  const std::string relative = "\\data\\\x81\x5C\xca\xfd.csv";
+  ASSERT_TRUE(server_.SetFaults(R"({"/r1/data/%81%5C%CA%FD.csv": {"body": "factor"}})"));
+  const std::string local = LocalFilePath(scratch_.path(), relative);
+  EXPECT_TRUE(FetchToFile(ProductFileUrl(Url("/r1"), relative), local));
+  EXPECT_EQ(ReadBytes(local), "factor");
+  EXPECT_EQ(server_.RequestCount("/r1/data/\x81\x5C\xca\xfd.csv"), 1);
+}
+
+// A "Location:" line without the blank is not followed either; that is decided on the raw header
+// text (FindRedirectTarget's tests). Wine rebuilds raw header lines as "Name: value", so the case
+// cannot be shown end to end here.
+TEST_F(HttpTransferTest, VisitUrlFollowsOneRedirectAtMost) {
+  struct Case {
+    const char* name;
+    std::string faults;
+    int requests;
+  };
+  const std::string to2 = "\"" + Location("/v2") + "\"";
+  const std::string to3 = "\"" + Location("/v3") + "\"";
+  const Case cases[] = {
+      {"200", R"({"/v1": {"body": "x"}})", 1},
+      {"302 to a 302", R"({"/v1": {"status": 302, "headers": [)" + to2 + R"(]}, "/v2": {"status": 302, "headers": [)" +
+                           to3 + "]}}",
+       2},
+      {"301", R"({"/v1": {"status": 301, "headers": [)" + to2 + "]}}", 2},
+      {"303", R"({"/v1": {"status": 303, "headers": [)" + to2 + "]}}", 2},
+      {"302 without Location", R"({"/v1": {"status": 302}})", 1},
+      {"401 with a Location", R"({"/v1": {"status": 401, "headers": [)" + to2 + "]}}", 1},
+      {"307 is not followed", R"({"/v1": {"status": 307, "headers": [)" + to2 + "]}}", 1},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(server_.Reset());
+    ASSERT_TRUE(server_.SetFaults(c.faults)) << c.faults;
+    EXPECT_NO_THROW(VisitUrl(Url("/v1?a=1")));
+    EXPECT_EQ(server_.RequestCount(), c.requests) << c.name;
+  }
+  EXPECT_NO_THROW(VisitUrl("http://127.0.0.1:1/nobody-listens"));
+  EXPECT_NO_THROW(VisitUrl("not a url"));
+}
+
+}  // namespace

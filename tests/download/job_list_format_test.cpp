@@ -1,0 +1,87 @@
+#include "download/job_list_format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "download/url_rules.h"
+
+namespace {
+
+struct ExpectedJob {
+  std::string path;
+  uint32_t digest0;
+  uint32_t sizeLow;
+};
+
+struct ParseCase {
+  const char* name;
+  std::string text;
+  bool hadText;
+  std::vector<ExpectedJob> jobs;
+};
+
+const std::string kA = "98500190b04fd23c7d3f96d6727fe128\t0000000000000003\t";
+const std::string kB = "d98c1dd404b2008f980980e97e42f8ec\t0000000000000010\t";
+// 乗 is 81 5C in GBK: its second byte is a backslash byte but not a separator.
+const std::string kGbkName = "\\data\\\x81\x5C\xca\xfd.csv";
+
+const ParseCase kCases[] = {
+    {"blank text", " \r\n\t ", false, {}},
+    {"three lines and a trailing CR LF, in order",
+     kA + "\\main.exe\r\n" + kB + "\\bin\\a.dll\r\n" + kA + "\\capital.ini\r\n",
+     true,
+     {{"\\main.exe", 0x98500190, 3}, {"\\bin\\a.dll", 0xd98c1dd4, 0x10}, {"\\capital.ini", 0x98500190, 3}}},
+    {"CR LF CR LF ends the list after the first entry", kA + "\\one\r\n\r\n" + kB + "\\two\r\n", true, {{"\\one", 0x98500190, 3}}},
+    {"a line without tabs is a path with digest and size 0", "\\readme.txt", true, {{"\\readme.txt", 0, 0}}},
+    {"a path holding a tab keeps only what follows the last tab", kA + "\\odd\t\\name.txt", true, {{"\\name.txt", 0x98500190, 3}}},
+    {"a bare LF does not end a line", kA + "\\one\n" + kB + "\\two", true, {{"\\two", 0x98500190, 3}}},
+    {"upper-case digits", "98500190B04FD23C7D3F96D6727FE128\t000000000000000A\t\\x", true, {{"\\x", 0x98500190, 10}}},
+    {"a short head leaves the fields it lacks at 0", "1234\t\\x", true, {{"\\x", 0x1234, 0}}},
+    {"blanks around the path are trimmed", kA + "  \\spaced.txt \t\r\n", true, {{"\\spaced.txt", 0x98500190, 3}}},
+    {"the text ends at its first zero byte", kA + "\\kept\r\n" + std::string(1, '\0') + kB + "\\lost", true,
+     {{"\\kept", 0x98500190, 3}}},
+    {"a GBK trail byte 0x5C is part of its character", kA + kGbkName, true, {{kGbkName, 0x98500190, 3}}},
+    {"paths that could leave the folder are dropped, their neighbours kept",
+     kA + "\\..\\evil.exe\r\n" + kA + "\\ok1\r\n" + kA + "\\a\\..\\..\\evil\r\n" + kA + "\\.\\x\r\n" + kA +
+         "\\\\server\\share\\x\r\n" + kA + "\\C:\\x\r\n" + kA + "\\a.txt:stream\r\n" + kA + "\\a\\\r\n" + kA +
+         "\\a//b\r\n" + kA + "/x\r\n" + kA + "x\r\n" + kA + "\\a/../b\r\n" + kA + "\\\r\n" + kA + "\\ok2",
+     true,
+     {{"\\ok1", 0x98500190, 3}, {"\\ok2", 0x98500190, 3}}},
+};
+
+TEST(ParseJobList, ReadsListTexts) {
+  for (const ParseCase& c : kCases) {
+    std::vector<DownloadJob> jobs(1);  // replaced, not appended to
+    EXPECT_EQ(ParseJobList(c.text, jobs), c.hadText) << c.name;
+    ASSERT_EQ(jobs.size(), c.jobs.size()) << c.name;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      EXPECT_EQ(jobs[i].relativePath, c.jobs[i].path) << c.name << ", job " << i;
+      EXPECT_EQ(jobs[i].digest[0], c.jobs[i].digest0) << c.name << ", job " << i;
+      EXPECT_EQ(jobs[i].sizeLow, c.jobs[i].sizeLow) << c.name << ", job " << i;
+      EXPECT_EQ(jobs[i].sizeHigh, 0u) << c.name << ", job " << i;
+      EXPECT_EQ(jobs[i].state, Pending) << c.name << ", job " << i;
+    }
+  }
+}
+
+TEST(ParseJobList, ReadsBackWhatFormatJobLineWrites) {
+  const Digest digest = {0x01234567, 0x89abcdef, 0xfedcba98, 0x76543210};
+  const uint64_t size = 0x123456789aULL;
+  std::vector<DownloadJob> jobs;
+  ASSERT_TRUE(ParseJobList(FormatJobLine(digest, size, kGbkName) + FormatJobLine(digest, 0, "\\b"), jobs));
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_TRUE(JobHasDigest(jobs[0], digest));
+  EXPECT_EQ(jobs[0].size(), size);
+  EXPECT_EQ(jobs[0].relativePath, kGbkName);
+  EXPECT_EQ(jobs[1].size(), 0u);
+}
+
+TEST(IsSafeRelativePath, AcceptsPlainNestedAndGbkPaths) {
+  for (const std::string& path : std::vector<std::string>{"\\main.exe", "\\bin\\a.dll", "\\data/x.csv", "\\...", "\\a..b\\c", kGbkName}) {
+    EXPECT_TRUE(IsSafeRelativePath(path)) << path;
+  }
+}
+
+}  // namespace

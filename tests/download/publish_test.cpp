@@ -1,0 +1,235 @@
+// The release publisher: what it writes is read back by the installer's own list parser (and,
+// on Windows, by LoadJobList and FileMatchesDigest through ANSI paths), names included.
+#include "release_publisher.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "download/gbk_text.h"
+#include "download/job_list_format.h"
+#include "download/md5.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "download/file_digest.h"
+#include "download/install_context.h"
+#include "download/manifests.h"
+#else
+#include <iconv.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef _WIN32
+int ProcessId() { return static_cast<int>(::GetCurrentProcessId()); }
+
+fs::path FromGbk(const std::string& gbk) {
+  std::wstring wide(gbk.size(), L'\0');
+  wide.resize(static_cast<size_t>(
+      ::MultiByteToWideChar(936, 0, gbk.data(), static_cast<int>(gbk.size()), &wide[0], static_cast<int>(wide.size()))));
+  return fs::path(wide);
+}
+#else
+int ProcessId() { return static_cast<int>(::getpid()); }
+
+fs::path FromGbk(const std::string& gbk) {
+  iconv_t converter = ::iconv_open("UTF-8", "GBK");
+  std::string in = gbk;
+  std::string out(gbk.size() * 2 + 4, '\0');
+  char* inPointer = &in[0];
+  char* outPointer = &out[0];
+  size_t inLeft = in.size();
+  size_t outLeft = out.size();
+  ::iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
+  ::iconv_close(converter);
+  out.resize(out.size() - outLeft);
+  return fs::path(out);
+}
+#endif
+
+class TempTree {
+ public:
+  TempTree() {
+    static int serial = 0;
+    root_ = fs::temp_directory_path() /
+            ("publish_test_" + std::to_string(ProcessId()) + "_" + std::to_string(++serial));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  ~TempTree() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+  const fs::path& root() const { return root_; }
+
+ private:
+  fs::path root_;
+};
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The list path "\a\b" as a path below a folder, each part turned back from GBK.
+fs::path ProductPathOf(const std::string& listPath) {
+  fs::path relative;
+  const std::vector<std::string> parts = SplitGbkPath(listPath.substr(1));
+  for (const std::string& part : parts) relative /= FromGbk(part);
+  return relative;
+}
+
+// Where the release keeps a listed file: GBK bytes on Linux, the original name on Windows.
+fs::path ServedPathOf(const fs::path& releaseFolder, const std::string& listPath) {
+#ifdef _WIN32
+  return releaseFolder / ProductPathOf(listPath);
+#else
+  return releaseFolder / BackslashesToSlashes(listPath).substr(1);
+#endif
+}
+
+const std::map<fs::path, std::string> kProduct = {
+    {fs::u8path(u8"main.exe"), std::string("MZ\x90\0\x03\0\0\0", 8) + "stand-in program"},
+    {fs::u8path(u8"capital.ini"), "[Soft]\r\nFullName=Brenlo\r\n"},
+    {fs::u8path(u8"data/乗数表.csv"), "factor,value\r\n"},  // 乗's GBK trail byte is 0x5C
+    {fs::u8path(u8"说明.txt"), "readme"},
+    {fs::u8path(u8"empty.txt"), ""},
+};
+
+TEST(Publish, WritesAReleaseThatReadsBackToItsFilesAndDigests) {
+  TempTree tree;
+  const fs::path product = tree.root() / "product";
+  const fs::path release = tree.root() / "release";
+  for (const auto& [path, content] : kProduct) WriteFile(product / path, content);
+
+  const PublishOutcome outcome = PublishRelease({product, release, "r1", "1.2.3"});
+  ASSERT_TRUE(outcome.published) << outcome.error;
+  EXPECT_EQ(outcome.fileCount, kProduct.size());
+  ASSERT_EQ(outcome.warnings.size(), 1u);
+  EXPECT_NE(outcome.warnings[0].find("empty.txt"), std::string::npos) << outcome.warnings[0];
+  EXPECT_EQ(ReadFile(release / "update.ini"), "[Version]\r\nFolder=r1\r\nVersion=1.2.3\r\n");
+
+  const std::string listText = ReadFile(release / "r1" / "md5.txt");
+  std::vector<DownloadJob> jobs;
+  ASSERT_TRUE(ParseJobList(listText, jobs));
+  ASSERT_EQ(jobs.size(), kProduct.size()) << listText;
+  std::map<fs::path, std::string> listed;
+  for (const DownloadJob& job : jobs) {
+    const fs::path path = ProductPathOf(job.relativePath);
+    ASSERT_EQ(kProduct.count(path), 1u) << path.u8string();
+    const std::string& content = kProduct.at(path);
+    EXPECT_TRUE(JobHasDigest(job, DigestOfBuffer(content.data(), static_cast<uint32_t>(content.size()))))
+        << path.u8string();
+    EXPECT_EQ(job.size(), content.size()) << path.u8string();
+    EXPECT_EQ(ReadFile(ServedPathOf(release / "r1", job.relativePath)), content) << path.u8string();
+    listed[path] = content;
+  }
+  EXPECT_EQ(listed, kProduct);
+  for (const fs::directory_entry& entry : fs::directory_iterator(release)) {
+    EXPECT_NE(entry.path().filename().u8string().front(), '.') << "left behind: " << entry.path().u8string();
+  }
+
+#ifdef _WIN32
+  // The installer's own road: ANSI (GBK) paths from the list open the published files.
+  InstallContext context;
+  const std::string releaseFolder = (release / "r1").string();
+  EXPECT_TRUE(LoadJobList(releaseFolder + "\\md5.txt", context.jobs, context.lock));
+  ASSERT_EQ(context.jobs.size(), kProduct.size());
+  for (const DownloadJob* job : context.jobs) {
+    EXPECT_TRUE(FileMatchesDigest(releaseFolder + job->relativePath, *job)) << ProductPathOf(job->relativePath).u8string();
+  }
+  std::lock_guard<CriticalSection> guard(context.lock);
+  context.ClearJobs();
+#endif
+
+  // A second release moves update.ini on and leaves the first one as it was.
+  ASSERT_TRUE(PublishRelease({product, release, "r2", "1.2.4"}).published);
+  EXPECT_EQ(ReadFile(release / "update.ini"), "[Version]\r\nFolder=r2\r\nVersion=1.2.4\r\n");
+  EXPECT_EQ(ReadFile(release / "r1" / "md5.txt"), listText);
+}
+
+struct RefusalCase {
+  const char* name;
+  std::function<void(const fs::path& product)> makeProduct;
+  std::string folder;
+  std::string version;
+  const char* errorPart;
+};
+
+void WriteNamed(const fs::path& product, const fs::path& relative) { WriteFile(product / relative, "x"); }
+
+TEST(Publish, RefusesBadInputAndWritesNothing) {
+  const auto plain = [](const fs::path& product) { WriteNamed(product, "main.exe"); };
+  const std::string longName(100, 'n');
+  std::vector<RefusalCase> cases = {
+      {"missing product folder", [](const fs::path&) {}, "r1", "1", "product folder not found"},
+      {"empty product folder", [](const fs::path& p) { fs::create_directories(p / "sub"); }, "r1", "1", "holds no file"},
+      {"folder name with a path", plain, "../r1", "1", "--folder"},
+      {"folder name with a blank", plain, "r 1", "1", "--folder"},
+      {"empty folder name", plain, "", "1", "--folder"},
+      {"empty version", plain, "r1", "", "--version"},
+      {"version with a line break", plain, "r1", "1\r\nFolder=evil", "--version"},
+      {"a name outside GBK", [](const fs::path& p) { WriteNamed(p, fs::u8path(u8"chart-\U0001F600.txt")); }, "r1", "1",
+       "cannot be written in GBK"},
+      {"a path of 260 characters or more",
+       [&](const fs::path& p) { WriteNamed(p, fs::path(longName) / longName / (std::string(54, 'f') + ".txt")); }, "r1",
+       "1", "260"},
+  };
+#ifndef _WIN32
+  // Names that Linux allows and Windows does not.
+  cases.push_back({"a name that is not UTF-8", [](const fs::path& p) { WriteNamed(p, "\xff.txt"); }, "r1", "1",
+                   "cannot be written in GBK"});
+  cases.push_back({"a name with a backslash", [](const fs::path& p) { WriteNamed(p, "a\\b.txt"); }, "r1", "1",
+                   "separator"});
+  cases.push_back({"a name with a tab", [](const fs::path& p) { WriteNamed(p, "a\tb.txt"); }, "r1", "1",
+                   "cannot carry"});
+  cases.push_back({"a name with a blank at its end", [](const fs::path& p) { WriteNamed(p, "a.txt "); }, "r1", "1",
+                   "cannot carry"});
+  cases.push_back({"a name with a colon", [](const fs::path& p) { WriteNamed(p, "c:x"); }, "r1", "1",
+                   "cannot carry"});
+#endif
+  for (const RefusalCase& c : cases) {
+    TempTree tree;
+    const fs::path product = tree.root() / "product";
+    const fs::path release = tree.root() / "release";
+    c.makeProduct(product);
+    const PublishOutcome outcome = PublishRelease({product, release, c.folder, c.version});
+    EXPECT_FALSE(outcome.published) << c.name;
+    EXPECT_NE(outcome.error.find(c.errorPart), std::string::npos) << c.name << ": " << outcome.error;
+    EXPECT_TRUE(!fs::exists(release) || fs::is_empty(release)) << c.name;
+  }
+}
+
+TEST(Publish, NeverChangesAPublishedRelease) {
+  TempTree tree;
+  const fs::path product = tree.root() / "product";
+  const fs::path release = tree.root() / "release";
+  WriteFile(product / "main.exe", "first");
+  ASSERT_TRUE(PublishRelease({product, release, "r1", "1"}).published);
+  WriteFile(product / "main.exe", "second");
+  const PublishOutcome again = PublishRelease({product, release, "r1", "2"});
+  EXPECT_FALSE(again.published);
+  EXPECT_NE(again.error.find("exists already"), std::string::npos) << again.error;
+  EXPECT_EQ(ReadFile(release / "r1" / "main.exe"), "first");
+  EXPECT_EQ(ReadFile(release / "update.ini"), "[Version]\r\nFolder=r1\r\nVersion=1\r\n");
+}
+
+}  // namespace

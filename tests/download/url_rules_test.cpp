@@ -1,0 +1,101 @@
+#include "download/url_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "download/gbk_text.h"
+#include "installer_config.h"
+
+namespace {
+
+const std::string kBase = "http://primary.example:81/zentrix/update";
+
+TEST(UrlRules, ComposeNamesAsTheyStand) {
+  EXPECT_EQ(DefaultServerUrl(), std::string("http://") + INSTALLER_PRIMARY_HOST + "/zentrix/update");
+  EXPECT_EQ(ReleaseDescriptionUrl(kBase), kBase + "/update.ini");
+  EXPECT_EQ(DownloadUrlFor(kBase, "r20240501"), kBase + "/r20240501");
+  EXPECT_EQ(DownloadUrlFor(kBase, ""), "");
+  EXPECT_EQ(FileListUrl(DownloadUrlFor(kBase, "r1")), kBase + "/r1/md5.txt");
+  // Without a release folder the list URL is a bare path, which no fetch accepts.
+  EXPECT_EQ(FileListUrl(DownloadUrlFor(kBase, "")), "/md5.txt");
+  EXPECT_EQ(ProductFileUrl(kBase + "/r1", "\\bin\\a.dll"), kBase + "/r1/bin/a.dll");
+  EXPECT_EQ(LocalFilePath("C:\\P\\data\\update", "\\bin\\a.dll"), "C:\\P\\data\\update\\bin\\a.dll");
+  EXPECT_EQ(ReleaseDescriptionPath("C:\\S"), "C:\\S\\update.ini");
+  EXPECT_EQ(FileListPath("C:\\S"), "C:\\S\\md5.txt");
+  EXPECT_EQ(ServerConfigPath("C:\\P"), "C:\\P/server.ini");
+  EXPECT_EQ(VersionRecordPath("C:\\S"), "C:\\S\\version.ini");
+}
+
+TEST(UrlRules, BackslashesBecomeSlashesButGbkTrailBytesStay) {
+  struct Case {
+    std::string path;
+    std::string url;
+  };
+  const Case cases[] = {
+      {"\\a\\b\\c.txt", "/a/b/c.txt"},
+      {"\\data\\\x81\x5C.csv", "/data/\x81\x5C.csv"},           // 乗: lead 81, trail 5C
+      {"\\\x81\x5C\\\x81\x5C", "/\x81\x5C/\x81\x5C"},           // the separator after it does turn
+      {"\\ab\xb1\xed\\x", "/ab\xb1\xed/x"},                      // 表: an ordinary pair
+      {"\\end\x81", "/end\x81"},                                 // a lone lead byte at the end
+      {"\\\x7f\\x", "/\x7f/x"},                                  // 0x7F is no lead byte
+  };
+  for (const Case& c : cases) EXPECT_EQ(BackslashesToSlashes(c.path), c.url) << c.path;
+  EXPECT_EQ(GbkCharCount("\\\x81\x5C\xb1\xed"), 3u);
+  EXPECT_EQ(FileNameOf("C:\\dir\\\x81\x5C.exe"), "\x81\x5C.exe");
+}
+
+TEST(UrlRules, SecondaryHostReplacesEveryExactOccurrence) {
+  EXPECT_EQ(SecondaryHostUrl("http://p:1/zentrix/update", "p:1", "s:2"), "http://s:2/zentrix/update");
+  EXPECT_EQ(SecondaryHostUrl("http://p:1/p:1/x", "p:1", "s:2"), "http://s:2/s:2/x");
+  EXPECT_EQ(SecondaryHostUrl("http://P:1/x", "p:1", "s:2"), "http://P:1/x");
+  EXPECT_EQ(SecondaryHostUrl(DefaultServerUrl()),
+            std::string("http://") + INSTALLER_SECONDARY_HOST + "/zentrix/update");
+}
+
+// Scripts the outcome of each fetch and records the base URLs asked for.
+struct ScriptedFetch {
+  std::vector<bool> outcomes;
+  std::vector<std::string> asked;
+  bool operator()(const std::string& base) {
+    asked.push_back(base);
+    const bool ok = outcomes.at(asked.size() - 1);
+    return ok;
+  }
+};
+
+bool Cycle(std::string& serverUrl, ScriptedFetch& fetch) {
+  return FetchWithHostFallback(serverUrl, [&](const std::string& base) { return fetch(base); }, "p:1", "s:2");
+}
+
+TEST(UrlRules, HostFallbackSwitchesOnceAndStays) {
+  const std::string primary = "http://p:1/zentrix/update";
+  const std::string secondary = "http://s:2/zentrix/update";
+  {
+    std::string serverUrl = primary;
+    ScriptedFetch fetch{{true}, {}};
+    EXPECT_TRUE(Cycle(serverUrl, fetch));
+    EXPECT_EQ(serverUrl, primary);
+    EXPECT_EQ(fetch.asked, std::vector<std::string>{primary});
+  }
+  {
+    std::string serverUrl = primary;
+    ScriptedFetch fetch{{false, false}, {}};
+    EXPECT_FALSE(Cycle(serverUrl, fetch));
+    EXPECT_EQ(serverUrl, primary);
+    EXPECT_EQ(fetch.asked, (std::vector<std::string>{primary, secondary}));
+  }
+  {
+    // Primary down: the secondary serves and every later cycle starts from it.
+    std::string serverUrl = primary;
+    ScriptedFetch fetch{{false, true, false, true}, {}};
+    EXPECT_TRUE(Cycle(serverUrl, fetch));
+    EXPECT_EQ(serverUrl, secondary);
+    EXPECT_TRUE(Cycle(serverUrl, fetch));
+    EXPECT_EQ(serverUrl, secondary);
+    EXPECT_EQ(fetch.asked, (std::vector<std::string>{primary, secondary, secondary, secondary}));
+  }
+}
+
+}  // namespace

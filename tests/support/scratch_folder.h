@@ -1,0 +1,81 @@
+// A scratch folder for one Windows test, below the temporary folder, removed with everything in
+// it when the object goes. Paths are ANSI (GBK under the tests' locale), like the installer's.
+#pragma once
+
+#include <windows.h>
+// windows.h first: the image-help header relies on its types.
+#include <imagehlp.h>
+
+#include <string>
+
+#include "framework/handle.h"
+
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& name) {
+    char temp[MAX_PATH] = {};
+    ::GetTempPathA(MAX_PATH, temp);
+    static int serial = 0;
+    path_ = std::string(temp) + name + "_" + std::to_string(::GetCurrentProcessId()) + "_" + std::to_string(++serial);
+    RemoveTree(path_);
+    ::CreateDirectoryA(path_.c_str(), nullptr);
+  }
+  ~ScratchFolder() { RemoveTree(path_); }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  // The folder + "\" + relative.
+  std::string operator/(const std::string& relative) const { return path_ + "\\" + relative; }
+
+  static void RemoveTree(const std::string& path) {
+    WIN32_FIND_DATAA found;
+    UniqueFind find(::FindFirstFileA((path + "\\*").c_str(), &found));
+    if (find) {
+      do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        const std::string child = path + "\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+          RemoveTree(child);
+        } else {
+          ::SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+          ::DeleteFileA(child.c_str());
+        }
+      } while (::FindNextFileA(find.get(), &found));
+    }
+    find.reset();
+    ::RemoveDirectoryA(path.c_str());
+  }
+
+ private:
+  std::string path_;
+};
+
+// Writes bytes into a file, creating its folders. False when it cannot.
+inline bool WriteBytes(const std::string& path, const std::string& bytes) {
+  ::MakeSureDirectoryPathExists(path.c_str());
+  UniqueFile file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  return file && ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
+}
+
+// A file's bytes; "<missing>" when it cannot be opened.
+inline std::string ReadBytes(const std::string& path) {
+  UniqueFile file(
+      ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return "<missing>";
+  std::string bytes;
+  char chunk[65536];
+  DWORD got = 0;
+  while (::ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
+  return bytes;
+}
+
+inline bool FileExists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+inline bool IsFolder(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}

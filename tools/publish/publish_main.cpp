@@ -1,0 +1,61 @@
+// publish <product folder> <release root> --folder <name> --version <text>
+// Writes a release of the product for the download server; see release_publisher.h.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform_names.h"
+#include "release_publisher.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: publish <product folder> <release root> --folder <name> --version <text>\n"
+    "  Writes <release root>/<name>/ (the product's files and md5.txt) and then\n"
+    "  <release root>/update.ini naming it. The release root is what the download server\n"
+    "  serves under /zentrix/update.\n";
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "publish: %s\n%s", problem.c_str(), kUsage);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::filesystem::path> arguments = CommandLineArguments(argc, argv);
+  ReleaseRequest request;
+  std::vector<std::filesystem::path> positional;
+  bool haveFolder = false;
+  bool haveVersion = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string argument = arguments[i].u8string();
+    if (argument == "--help" || argument == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argument == "--folder" || argument == "--version") {
+      if (i + 1 == arguments.size()) return Usage(argument + " needs a value");
+      (argument == "--folder" ? request.folder : request.version) = arguments[++i].u8string();
+      (argument == "--folder" ? haveFolder : haveVersion) = true;
+    } else if (argument.compare(0, 2, "--") == 0) {
+      return Usage("unknown option " + argument);
+    } else {
+      positional.push_back(arguments[i]);
+    }
+  }
+  if (positional.size() != 2) return Usage("expected a product folder and a release root");
+  if (!haveFolder || !haveVersion) return Usage("--folder and --version are required");
+  request.productFolder = positional[0];
+  request.releaseRoot = positional[1];
+
+  const PublishOutcome outcome = PublishRelease(request);
+  for (const std::string& warning : outcome.warnings) std::fprintf(stderr, "publish: warning: %s\n", warning.c_str());
+  if (!outcome.published) {
+    std::fprintf(stderr, "publish: %s\nnothing was published.\n", outcome.error.c_str());
+    return 1;
+  }
+  std::printf("published %s files as %s, version %s\n", std::to_string(outcome.fileCount).c_str(),
+              (request.releaseRoot / request.folder).u8string().c_str(), request.version.c_str());
+  return 0;
+}

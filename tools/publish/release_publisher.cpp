@@ -1,0 +1,196 @@
+#include "release_publisher.h"
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
+#include "download/gbk_text.h"
+#include "download/job_list_format.h"
+#include "download/md5.h"
+#include "platform_names.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProductFile {
+  fs::path source;
+  fs::path servedRelative;   // below the release folder
+  std::string listPath;      // "\a\b" in GBK
+};
+
+bool IsPlainFolderName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '-';
+  });
+}
+
+bool IsVersionText(const std::string& text) {
+  if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
+}
+
+// The list path of one product file, or an explanation of why it cannot have one.
+bool ListPathOf(const fs::path& relative, ProductFile& file, std::string& error) {
+  const std::string shown = relative.u8string();
+  for (const fs::path& part : relative) {
+    std::string gbk;
+    if (!ToGbkName(part, gbk)) {
+      error = shown + ": the name \"" + part.u8string() + "\" cannot be written in GBK";
+      return false;
+    }
+    if (SplitGbkPath(gbk).size() != 1) {
+      error = shown + ": the name \"" + part.u8string() + "\" holds a path separator";
+      return false;
+    }
+    file.listPath += "\\" + gbk;
+    file.servedRelative /= ServedName(part, gbk);
+  }
+  // The install folder only adds to the path's length.
+  if (!IsWithinMaxPath(file.listPath)) {
+    const size_t chars = GbkCharCount(file.listPath);
+    error = shown + ": its path below the install folder has " + std::to_string(chars) +
+            " characters; Windows cannot create paths of 260 or more";
+    return false;
+  }
+  std::vector<DownloadJob> readBack;
+  ParseJobList(FormatJobLine(Digest{}, 1, file.listPath), readBack);
+  if (readBack.size() != 1 || readBack[0].relativePath != file.listPath) {
+    error = shown + ": the file list cannot carry this path (blanks at the ends of a name, a tab, a line break, "
+                    "\":\", or a name \".\" or \"..\")";
+    return false;
+  }
+  return true;
+}
+
+bool CollectProductFiles(const fs::path& folder, std::vector<ProductFile>& files, std::string& error) {
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    ProductFile file;
+    file.source = entry.path();
+    if (!ListPathOf(entry.path().lexically_relative(folder), file, error)) return false;
+    files.push_back(std::move(file));
+  }
+  std::sort(files.begin(), files.end(),
+            [](const ProductFile& a, const ProductFile& b) { return a.listPath < b.listPath; });
+  return true;
+}
+
+// Copies one file and hashes what it copied, so the listed digest is that of the bytes served.
+bool CopyAndHash(const fs::path& from, const fs::path& to, Digest& digest, uint64_t& size) {
+  fs::create_directories(to.parent_path());
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  if (!in || !out) return false;
+  Md5 md5;
+  std::vector<char> chunk(1 << 16);
+  size = 0;
+  while (in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const std::streamsize got = in.gcount();
+    if (got <= 0) break;
+    md5.Update(chunk.data(), static_cast<size_t>(got));
+    out.write(chunk.data(), got);
+    size += static_cast<uint64_t>(got);
+  }
+  digest = md5.Finish();
+  out.close();
+  return !in.bad() && !out.fail();
+}
+
+bool WriteTextFile(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  return !out.fail();
+}
+
+// Writes the release folder under `staging`; the caller renames it into place.
+bool WriteReleaseFolder(const std::vector<ProductFile>& files, const fs::path& staging, PublishOutcome& outcome) {
+  std::string list;
+  for (const ProductFile& file : files) {
+    Digest digest{};
+    uint64_t size = 0;
+    if (!CopyAndHash(file.source, staging / file.servedRelative, digest, size)) {
+      outcome.error = file.source.u8string() + ": could not be copied";
+      return false;
+    }
+    if (size == 0) {
+      outcome.warnings.push_back(file.source.u8string() +
+                                 ": empty; installers skip list entries of size 0, so it will not be installed");
+    }
+    list += FormatJobLine(digest, size, file.listPath);
+  }
+  if (!WriteTextFile(staging / "md5.txt", list)) {
+    outcome.error = "could not write md5.txt";
+    return false;
+  }
+  return true;
+}
+
+bool Publish(const ReleaseRequest& request, PublishOutcome& outcome, fs::path& staging) {
+  if (!IsPlainFolderName(request.folder)) {
+    outcome.error = "--folder must be a plain name of letters, digits, '.', '_' and '-' (got \"" + request.folder + "\")";
+    return false;
+  }
+  if (!IsVersionText(request.version)) {
+    outcome.error = "--version must be printable ASCII without blanks at its ends (got \"" + request.version + "\")";
+    return false;
+  }
+  if (!fs::is_directory(request.productFolder)) {
+    outcome.error = "product folder not found: " + request.productFolder.u8string();
+    return false;
+  }
+  std::vector<ProductFile> files;
+  if (!CollectProductFiles(request.productFolder, files, outcome.error)) return false;
+  if (files.empty()) {
+    outcome.error = "the product folder holds no file: " + request.productFolder.u8string();
+    return false;
+  }
+  const fs::path destination = request.releaseRoot / request.folder;
+  if (fs::exists(destination)) {
+    outcome.error = "the release folder exists already (" + destination.u8string() +
+                    "); a published release is never changed, publish under a new --folder";
+    return false;
+  }
+
+  fs::create_directories(request.releaseRoot);
+  staging = request.releaseRoot / ("." + request.folder + ".publishing");
+  fs::remove_all(staging);  // left over from an interrupted run
+  fs::create_directories(staging);
+  if (!WriteReleaseFolder(files, staging, outcome)) return false;
+  fs::rename(staging, destination);
+  staging.clear();
+
+  const fs::path updateIni = request.releaseRoot / "update.ini";
+  const fs::path updateIniNext = request.releaseRoot / ".update.ini.publishing";
+  if (!WriteTextFile(updateIniNext, "[Version]\r\nFolder=" + request.folder + "\r\nVersion=" + request.version + "\r\n") ||
+      !MoveFileOver(updateIniNext, updateIni)) {
+    fs::remove(updateIniNext);
+    outcome.error = "could not replace " + updateIni.u8string() + " (the release folder " + destination.u8string() +
+                    " was written)";
+    return false;
+  }
+  outcome.fileCount = files.size();
+  return true;
+}
+
+}  // namespace
+
+PublishOutcome PublishRelease(const ReleaseRequest& request) {
+  PublishOutcome outcome;
+  fs::path staging;
+  try {
+    outcome.published = Publish(request, outcome, staging);
+  } catch (const std::exception& e) {
+    outcome.published = false;
+    outcome.error = e.what();
+  }
+  if (!staging.empty()) {
+    std::error_code ignored;
+    fs::remove_all(staging, ignored);
+  }
+  return outcome;
+}

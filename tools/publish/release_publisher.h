@@ -1,0 +1,36 @@
+// Writes a release tree for the download server from a product folder:
+//
+//   <release root>/update.ini            [Version] Folder=<folder>, Version=<version>
+//   <release root>/<folder>/md5.txt      one line per product file (see job_list_format.h)
+//   <release root>/<folder>/...          the product's files, by their paths in the list
+//
+// A published release folder is never changed afterwards: an installer in the middle of a
+// download keeps seeing one consistent release. The new folder is written under a temporary
+// name and renamed into place, and only then is update.ini replaced (also by a rename), so a
+// reader never sees a half-written release or an update.ini naming a missing folder.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct ReleaseRequest {
+  std::filesystem::path productFolder;
+  std::filesystem::path releaseRoot;  // served as the update base path, e.g. /zentrix/update
+  std::string folder;                 // the new release folder's name
+  std::string version;                // the release's version text
+};
+
+struct PublishOutcome {
+  bool published = false;
+  std::string error;                  // why nothing was published
+  std::vector<std::string> warnings;  // published all the same
+  size_t fileCount = 0;
+};
+
+// Refuses, writing nothing, when: the folder name is not a plain name of letters, digits, ".",
+// "_" and "-"; the version is empty, not printable ASCII, or has blanks at its ends; the product
+// folder is missing or holds no file; a file name has no GBK form or cannot be carried by the
+// list; a path below the install folder has 260 characters or more; the release folder exists.
+PublishOutcome PublishRelease(const ReleaseRequest& request);
