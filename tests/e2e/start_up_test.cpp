@@ -72,6 +72,15 @@ TEST(StartUp, WindowOpensAtOriginWithTheReadyPage) {
   ScreenCapture shown = CaptureScreen(0, 0, 600, 300);
   ::CreateDirectoryA((BinaryDir() + "\\screenshots").c_str(), nullptr);
   shown.SaveBmp(BinaryDir() + "\\screenshots\\ready-page.bmp");
+  // The custom-install area below the picture proposes the folder at the root of the
+  // program-files drive, which is writable in the test prefix.
+  EXPECT_EQ(DialogItemText(window, 1008), "C:\\Maroven\\Tolvar");
+  ::SetWindowPos(window, nullptr, 0, 0, 600, 450, SWP_NOMOVE | SWP_NOZORDER);
+  ::RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  ::Sleep(300);
+  CaptureScreen(0, 0, 600, 450).SaveBmp(BinaryDir() + "\\screenshots\\custom-install-area.bmp");
+  ::SetWindowPos(window, nullptr, 0, 0, 600, 300, SWP_NOMOVE | SWP_NOZORDER);
+
   ScreenCapture expected = RenderReadyPicture();
   ASSERT_EQ(expected.width, 600) << "ready.jpg could not be decoded";
   const POINT samples[] = {{40, 100}, {120, 60}, {250, 120}, {420, 80}, {300, 240}, {520, 130}, {200, 20}};

@@ -20,8 +20,12 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
 }
 
 std::string WindowText(HWND window) {
+  // GetWindowText reads only the caption of another process's window; an edit control keeps its
+  // text itself and gives it out only for WM_GETTEXT, whose buffer the system marshals.
   char text[1024] = {};
-  ::GetWindowTextA(window, text, sizeof text);
+  DWORD_PTR ignored = 0;
+  ::SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+                        &ignored);
   return text;
 }
 
