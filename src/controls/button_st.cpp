@@ -91,8 +91,6 @@ void CButtonST::Repaint() {
   if (hwnd_) Invalidate(true);
 }
 
-// --- configuration -----------------------------------------------------------------------------
-
 bool CButtonST::HoldIcon(HICON icon, FaceIcon& slot) {
   ICONINFO info = {};
   if (!::GetIconInfo(icon, &info)) return false;
@@ -184,8 +182,6 @@ void CButtonST::ResetColours() {
   colours_[kFocusBackground] = ::GetSysColor(COLOR_BTNFACE);
   colours_[kFocusText] = ::GetSysColor(COLOR_BTNTEXT);
 }
-
-// --- painting ----------------------------------------------------------------------------------
 
 void CButtonST::DiscardCapturedBackground() {
   if (captureDc_ && previousBitmap_) ::SelectObject(captureDc_.get(), previousBitmap_);
@@ -321,8 +317,6 @@ void CButtonST::PaintFaceText(HDC dc, const std::string& text, const RECT& capti
   ::SetTextColor(dc, previousColour);
   if (previousFont) ::SelectObject(dc, previousFont);
 }
-
-// --- messages ----------------------------------------------------------------------------------
 
 LRESULT CButtonST::OnCtlColor(WPARAM, LPARAM) {
   // Nothing may paint behind the face: the face paints everything itself.
