@@ -8,6 +8,7 @@
 
 #include "app/instal_dlg.h"
 #include "resources/resource.h"
+#include "support/dialog_driver.h"
 #include "support/gdiplus_session.h"
 #include "support/ui_test_support.h"
 
@@ -17,35 +18,16 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kGreen = RGB(128, 173, 22);
 
-// Runs a scenario on the window's own thread once the modal dialog is up, then ends it.
-class ScenarioDialog : public CInstalDlg {
- public:
-  explicit ScenarioDialog(std::function<void(ScenarioDialog&)> scenario) : scenario_(std::move(scenario)) {}
-  HWND window() const { return GetSafeHwnd(); }
-
- protected:
-  BOOL OnInitDialog() override {
-    BOOL result = CInstalDlg::OnInitDialog();
-    running_ = this;
-    ::SetTimer(GetSafeHwnd(), 1, 10, &ScenarioDialog::RunScenario);
-    return result;
-  }
-
- private:
-  static void CALLBACK RunScenario(HWND window, UINT, UINT_PTR id, DWORD) {
-    ::KillTimer(window, id);
-    running_->scenario_(*running_);
-    running_->EndDialog(IDOK);
-  }
-
-  std::function<void(ScenarioDialog&)> scenario_;
-  static ScenarioDialog* running_;
-};
-ScenarioDialog* ScenarioDialog::running_ = nullptr;
-
-void RunScenario(std::function<void(ScenarioDialog&)> scenario) {
-  ScenarioDialog dialog(std::move(scenario));
-  ASSERT_EQ(dialog.DoModal(), IDOK);
+// Runs the main window modally; the scenario runs on its own thread once it is up, then the
+// window ends.
+void RunScenario(const std::function<void(CInstalDlg&)>& scenario) {
+  CInstalDlg dialog;
+  ASSERT_EQ(RunModal(dialog,
+                     [&](HWND window) {
+                       scenario(dialog);
+                       ::EndDialog(window, IDOK);
+                     }),
+            IDOK);
 }
 
 RECT WindowRect(HWND window) {
@@ -55,19 +37,19 @@ RECT WindowRect(HWND window) {
 }
 
 TEST(MainWindow, OpensAtOriginSizedToTheReadyPicture) {
-  RunScenario([](ScenarioDialog& dialog) {
-    RECT r = WindowRect(dialog.window());
+  RunScenario([](CInstalDlg& dialog) {
+    RECT r = WindowRect(dialog.GetSafeHwnd());
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.top, 0);
     EXPECT_EQ(r.right - r.left, 600);
     EXPECT_EQ(r.bottom - r.top, 300);
-    EXPECT_EQ(WindowText(dialog.window()), "Zentrix Instal");
+    EXPECT_EQ(WindowText(dialog.GetSafeHwnd()), "Zentrix Instal");
     EXPECT_EQ(dialog.currentPage, 0);
     // The template's placeholder never shows, whatever the page.
     for (int page : {0, 1, 2}) {
       dialog.ShowPage(page);
       for (int id : {IDC_PROGRESS_LABEL, IDC_PROGRESS_TEXT, IDC_STATUS})
-        EXPECT_NE(DialogItemText(dialog.window(), id), "静态") << "page " << page << ", control " << id;
+        EXPECT_NE(DialogItemText(dialog.GetSafeHwnd(), id), "静态") << "page " << page << ", control " << id;
     }
   });
 }
@@ -85,7 +67,7 @@ TEST(MainWindow, EachPageShowsItsControls) {
        {IDC_INSTALL, IDC_AGREE, IDC_CUSTOM, IDC_LAUNCH, IDC_LICENCE}},
       {2, {IDC_LAUNCH}, {IDC_INSTALL, IDC_AGREE, IDC_CUSTOM, IDC_PROGRESS_LABEL, IDC_PROGRESS_TEXT, IDC_STATUS, IDC_LICENCE}},
   };
-  RunScenario([&](ScenarioDialog& dialog) {
+  RunScenario([&](CInstalDlg& dialog) {
     for (const Expectation& e : pages) {
       dialog.ShowPage(e.page);
       EXPECT_EQ(dialog.currentPage, e.page);
@@ -99,16 +81,16 @@ TEST(MainWindow, EachPageShowsItsControls) {
 }
 
 TEST(MainWindow, InstallingPageUndoesTheCustomInstallStretch) {
-  RunScenario([](ScenarioDialog& dialog) {
-    ::MoveWindow(dialog.window(), 40, 30, 600, 450, TRUE);
+  RunScenario([](CInstalDlg& dialog) {
+    ::MoveWindow(dialog.GetSafeHwnd(), 40, 30, 600, 450, TRUE);
     dialog.ShowPage(1);
-    RECT r = WindowRect(dialog.window());
+    RECT r = WindowRect(dialog.GetSafeHwnd());
     EXPECT_EQ(r.left, 40);
     EXPECT_EQ(r.top, 30);
     EXPECT_EQ(r.right - r.left, 600);
     EXPECT_EQ(r.bottom - r.top, 300);
     EXPECT_EQ(dialog.animationRunning.load(), 1);
-    EXPECT_EQ(DialogItemText(dialog.window(), IDC_PROGRESS_LABEL), "安装进度:");
+    EXPECT_EQ(DialogItemText(dialog.GetSafeHwnd(), IDC_PROGRESS_LABEL), "安装进度:");
   });
 }
 
@@ -124,10 +106,10 @@ TEST(MainWindow, ControlsSitWhereTheLayoutPutsThem) {
       {IDC_STATUS, {100, 250, 500, 265}}, {IDC_PROGRESS_LABEL, {100, 271, 200, 286}},
       {IDC_PROGRESS_TEXT, {400, 271, 500, 286}}, {IDC_LAUNCH, {289, 160, 484, 199}},
   };
-  RunScenario([&](ScenarioDialog& dialog) {
+  RunScenario([&](CInstalDlg& dialog) {
     for (const Placement& p : placements) {
       RECT r = WindowRect(dialog.GetDlgItem(p.id));
-      ::MapWindowPoints(nullptr, dialog.window(), reinterpret_cast<POINT*>(&r), 2);
+      ::MapWindowPoints(nullptr, dialog.GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
       EXPECT_EQ(r.left, p.rect.left) << "control " << p.id;
       EXPECT_EQ(r.top, p.rect.top) << "control " << p.id;
       EXPECT_EQ(r.right, p.rect.right) << "control " << p.id;
@@ -136,7 +118,7 @@ TEST(MainWindow, ControlsSitWhereTheLayoutPutsThem) {
     // The custom-install area lies below the picture and inside the stretched window.
     for (int id : {IDC_INSTALL_LABEL, IDC_INSTALL_DIR, IDC_BROWSE, IDC_DESKTOP_SHORTCUT}) {
       RECT r = WindowRect(dialog.GetDlgItem(id));
-      ::MapWindowPoints(nullptr, dialog.window(), reinterpret_cast<POINT*>(&r), 2);
+      ::MapWindowPoints(nullptr, dialog.GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
       EXPECT_GE(r.top, 300) << "control " << id;
       EXPECT_LE(r.bottom, 450) << "control " << id;
     }

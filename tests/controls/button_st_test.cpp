@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "controls/button_st.h"
-#include "controls/dialog_driver.h"
+#include "support/dialog_driver.h"
 #include "framework/dialog.h"
 #include "resources/resource.h"
 #include "support/ui_test_support.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "controls/agreement_text.h"
-#include "controls/dialog_driver.h"
+#include "support/dialog_driver.h"
 #include "controls/dlg_msg.h"
 #include "controls/dlg_show_protocal.h"
 #include "resources/resource.h"

@@ -9,7 +9,7 @@
 
 #include "app/instal_dlg.h"
 #include "controls/button_st.h"
-#include "controls/dialog_driver.h"
+#include "support/dialog_driver.h"
 #include "resources/resource.h"
 #include "support/gdiplus_session.h"
 #include "support/ui_test_support.h"

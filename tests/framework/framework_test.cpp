@@ -9,6 +9,7 @@
 
 #include "framework/dialog.h"
 #include "resources/resource.h"
+#include "support/dialog_driver.h"
 
 namespace {
 
@@ -42,8 +43,7 @@ class PlainControl : public CWnd {};
 
 class ProbeDialog : public CDialog {
  public:
-  explicit ProbeDialog(std::function<void(ProbeDialog&)> scenario)
-      : CDialog(IDD_INSTAL_DIALOG), scenario_(std::move(scenario)) {}
+  ProbeDialog() : CDialog(IDD_INSTAL_DIALOG) {}
 
   ProbeButton button;  // control 1003
   PlainControl plain;  // control 1001
@@ -56,12 +56,6 @@ class ProbeDialog : public CDialog {
     DDX_Control(dx, 1001, plain);
     DDX_Text(dx, 1012, label);
   }
-  BOOL OnInitDialog() override {
-    CDialog::OnInitDialog();
-    ::SetTimer(GetSafeHwnd(), 1, 10, &ProbeDialog::Run);
-    running_ = this;
-    return TRUE;
-  }
 
  private:
   void OnButton() { events.push_back("parent command"); }
@@ -69,27 +63,23 @@ class ProbeDialog : public CDialog {
     events.push_back("parent colour");
     return reinterpret_cast<LRESULT>(parentBrush);
   }
-  static void CALLBACK Run(HWND window, UINT, UINT_PTR id, DWORD) {
-    ::KillTimer(window, id);
-    running_->scenario_(*running_);
-    running_->EndDialog(IDOK);
-  }
-
-  std::function<void(ProbeDialog&)> scenario_;
-  static ProbeDialog* running_;
   DECLARE_MESSAGE_MAP()
 };
-ProbeDialog* ProbeDialog::running_ = nullptr;
 
 BEGIN_MESSAGE_MAP(ProbeDialog, CDialog)
   OnCommand(1003, &ProbeDialog::OnButton),
   OnMessage(WM_CTLCOLORBTN, &ProbeDialog::OnColour),
 END_MESSAGE_MAP()
 
-void RunProbe(std::function<void(ProbeDialog&)> scenario) {
+void RunProbe(const std::function<void(ProbeDialog&)>& scenario) {
   events.clear();
-  ProbeDialog dialog(std::move(scenario));
-  ASSERT_EQ(dialog.DoModal(), IDOK);
+  ProbeDialog dialog;
+  ASSERT_EQ(RunModal(dialog,
+                     [&](HWND window) {
+                       scenario(dialog);
+                       ::EndDialog(window, IDOK);
+                     }),
+            IDOK);
 }
 
 TEST(Framework, AClickReachesTheControlFirstAndThenTheParent) {
@@ -149,12 +139,14 @@ TEST(Framework, AttachedObjectsAreFoundByHandleAndLetGoOnDestruction) {
   HWND buttonWindow = nullptr;
   ProbeButton* seen = nullptr;
   {
-    events.clear();
-    ProbeDialog dialog([&](ProbeDialog& d) {
-      buttonWindow = d.GetDlgItem(1003);
-      seen = static_cast<ProbeButton*>(CWnd::FromHandle(buttonWindow));
-    });
-    ASSERT_EQ(dialog.DoModal(), IDOK);
+    ProbeDialog dialog;
+    ASSERT_EQ(RunModal(dialog,
+                       [&](HWND window) {
+                         buttonWindow = dialog.GetDlgItem(1003);
+                         seen = static_cast<ProbeButton*>(CWnd::FromHandle(buttonWindow));
+                         ::EndDialog(window, IDOK);
+                       }),
+              IDOK);
     EXPECT_EQ(seen, &dialog.button);
     // The dialog window is gone; the objects no longer claim a window.
     EXPECT_EQ(dialog.button.GetSafeHwnd(), nullptr);
