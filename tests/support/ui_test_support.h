@@ -17,7 +17,7 @@ bool HasVisibleStyle(HWND window);
 // (null for any).
 HWND FindProcessWindow(DWORD processId, const char* className, const char* caption);
 
-// A copy of a screen rectangle as 0x00RRGGBB pixels, row by row.
+// A copy of a screen rectangle, row by row from the top; At() gives a pixel as a COLORREF.
 struct ScreenCapture {
   int width = 0;
   int height = 0;
