@@ -13,6 +13,7 @@
 
 #include "download/download_job.h"
 #include "framework/handle.h"
+#include "installer_config.h"
 
 // A critical section usable with std::lock_guard.
 class CriticalSection {
@@ -65,4 +66,9 @@ class InstallContext {
   std::string deviceId;
   CriticalSection lock;
   std::vector<DownloadJob*> jobs;  // in md5.txt line order; owned, see the destructor
+
+  // The download hosts of the manifest cycle's fallback; the build's hosts unless a test points
+  // the engine elsewhere before the install thread starts.
+  std::string primaryHost = INSTALLER_PRIMARY_HOST;
+  std::string secondaryHost = INSTALLER_SECONDARY_HOST;
 };

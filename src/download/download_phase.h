@@ -1,0 +1,95 @@
+// The download phase: the state the window shares with the install thread, the animation thread
+// and the three download workers, and the operations that start and stop them.
+//
+// The window owns a DownloadPhase through a shared pointer and every thread it starts holds
+// another, so whatever a thread touches stays alive until the last of them has ended, even when
+// the window object is gone first. The shared fields are 32-bit atomics; `networkFailed` changes
+// only by compare-and-exchange and `jobsDone` only by atomic increment. A handle field is the sign
+// that its thread is alive, and whoever clears the field closes the handle: the thread itself when
+// it ends, or StopDownloadThreads, which takes the handle out with an atomic exchange first.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "download/install_context.h"
+#include "framework/handle.h"
+
+class DownloadPhase {
+ public:
+  DownloadPhase();
+  ~DownloadPhase();
+  DownloadPhase(const DownloadPhase&) = delete;
+  DownloadPhase& operator=(const DownloadPhase&) = delete;
+
+  InstallContext installContext;
+
+  std::atomic<float> progressFraction{0.0f};   // jobsDone / jobsTotal, written by the workers
+  std::atomic<int32_t> networkFailed{0};       // 1 while the last network step failed
+  std::atomic<int32_t> spinnerAngle{0};        // degrees, turned by the animation thread
+  std::atomic<HANDLE> animationThread{nullptr};
+  std::atomic<int32_t> animationRunning{1};
+  std::atomic<HANDLE> workerThreads[3] = {};
+  std::atomic<int32_t> keepRunning{1};
+  std::atomic<uint32_t> installStartTick{0};
+  std::atomic<int32_t> downloadComplete{0};
+  std::atomic<int32_t> jobsTotal{0};
+  std::atomic<int32_t> jobsDone{0};
+  std::atomic<HANDLE> installThread{nullptr};
+
+  // The window whose spinner rectangle the animation thread invalidates; null for none.
+  std::atomic<HWND> window{nullptr};
+  // Sends the begin-install report; called by the install thread before anything else. Set
+  // before the install thread starts; may be empty.
+  std::function<void()> sendBeginInstallEvent;
+
+  // Clears keepRunning and animationRunning and wakes every wait of the phase at once. Any
+  // thread; idempotent.
+  void RequestStop();
+  // True once RequestStop was called.
+  bool StopRequested() const;
+  // Waits up to timeoutMs or until RequestStop; true when the stop came first.
+  bool WaitForStop(DWORD timeoutMs) const;
+
+  // Set while the network fails: the animation thread then neither turns the mark nor repaints.
+  std::atomic<int32_t> animationPaused{0};
+
+  // Wakes idle workers: a job went back to Pending, or the phase ended.
+  void SignalListChanged();
+  // An idle worker's wait: until SignalListChanged, RequestStop or timeoutMs.
+  void WaitForListChange(DWORD timeoutMs) const;
+
+ private:
+  UniqueKernelHandle stopEvent_;
+  UniqueKernelHandle listChangedEvent_;
+};
+
+// Raising and clearing the network failure: the flag changes by compare-and-exchange, and only
+// the thread whose exchange succeeded pauses or resumes the animation. Any thread.
+void RaiseNetworkFailure(DownloadPhase& phase);
+void ClearNetworkFailure(DownloadPhase& phase);
+
+// Start the thread unless its handle field is already set (then nothing happens and false is
+// returned). Each thread holds a reference to the phase until it ends. User-interface thread.
+bool StartAnimationThread(const std::shared_ptr<DownloadPhase>& phase);
+bool StartInstallThread(const std::shared_ptr<DownloadPhase>& phase);
+
+// The thread-stopping half of the window's destruction, in order: the animation thread (stopped
+// and waited for up to 1,000 ms, then ended by force), each worker slot that holds a handle
+// (stopped and waited for up to 5,000 ms each, then ended by force); the install thread is told
+// to stop and not waited for. Returns true when a worker had to be ended by force; the caller
+// must then leave the job list alone. User-interface thread.
+bool StopDownloadThreads(DownloadPhase& phase);
+
+// Thread bodies, exposed for the tests; the argument is a heap-allocated
+// std::shared_ptr<DownloadPhase>, which the thread deletes when it ends.
+unsigned __stdcall InstallThread(void* phase);
+unsigned __stdcall AnimationThread(void* phase);
+
+// One worker step and the worker's loop; see the threads above for the stopping rules.
+bool DownloadOneJob(DownloadPhase& phase);
+void WorkerLoop(DownloadPhase& phase);
