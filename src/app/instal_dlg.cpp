@@ -3,10 +3,10 @@
 #include <gdiplus.h>
 
 #include <cstdio>
+#include <mutex>
 
 #include "app/progress_bar.h"
-#include "controls/dlg_msg.h"
-#include "controls/dlg_show_protocal.h"
+#include "app/instal_dlg_internal.h"
 #include "framework/app.h"
 #include "resources/resource.h"
 #include "system/install_dir.h"
@@ -21,28 +21,19 @@ constexpr char kInstanceMutexName[] = "ZentrixInstall";
 constexpr char kAlreadyRunning[] = "已有一个安装程序正在运行";
 constexpr char kInstallLabel[] = "安装到:";
 constexpr char kProgressLabel[] = "安装进度:";
-constexpr char kMessageTitle[] = "系统提示";
-constexpr char kQuitQuestion[] = "尊敬的用户,当前系统正在执行安装,你确定要退出安装操作么?";
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kNearWhite = RGB(254, 254, 254);
 constexpr COLORREF kProgressGreen = RGB(128, 173, 22);
 
 constexpr RECT kProgressBarRect = {200, 277, 400, 283};
+constexpr DWORD kCompletionReportGraceMs = 5000;
 constexpr float kSpinnerCentreX = 300.0f;
 constexpr float kSpinnerCentreY = 125.0f;
 
 // Hidden or shown per page; the custom-install controls are never hidden, only outside the window.
 void SetVisible(HWND dialog, int id, bool visible) {
   ::ShowWindow(::GetDlgItem(dialog, id), visible ? SW_SHOW : SW_HIDE);
-}
-
-// The anchor of the secondary dialogs: the window's client area in screen coordinates.
-RECT ClientRectOnScreen(HWND window) {
-  RECT r;
-  ::GetClientRect(window, &r);
-  ::MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
-  return r;
 }
 
 bool IsTransparentStatic(int id) {
@@ -55,9 +46,15 @@ BEGIN_MESSAGE_MAP(CInstalDlg, CDialog)
   OnMessage(WM_PAINT, &CInstalDlg::OnPaint),
   OnMessage(WM_QUERYDRAGICON, &CInstalDlg::OnQueryDragIcon),
   OnMessage(WM_CTLCOLORSTATIC, &CInstalDlg::OnCtlColor),
+  OnMessage(WM_TIMER, &CInstalDlg::OnTimer),
   OnMessage(WM_LBUTTONDOWN, &CInstalDlg::OnLButtonDown),
   OnCommand(IDC_MINIMIZE, &CInstalDlg::OnMinimize),
   OnCommand(IDC_CLOSE, &CInstalDlg::OnCloseButton),
+  OnCommand(IDC_INSTALL, &CInstalDlg::OnInstall),
+  OnCommand(IDC_CUSTOM, &CInstalDlg::OnCustomInstall),
+  OnCommand(IDC_BROWSE, &CInstalDlg::OnBrowse),
+  OnCommand(IDC_LAUNCH, &CInstalDlg::OnLaunch),
+  OnCommand(IDC_AGREE, &CInstalDlg::OnAgreeChanged),
   OnCommand(IDC_LICENCE, &CInstalDlg::OnLicenceButton),
   OnMessage(WM_ERASEBKGND, &CInstalDlg::OnEraseBkgnd),
   OnMessage(WM_DESTROY, &CInstalDlg::OnDestroy),
@@ -65,10 +62,27 @@ END_MESSAGE_MAP()
 
 CInstalDlg::CInstalDlg(CWnd* parent)
     : CDialog(IDD_INSTAL_DIALOG, parent),
+      phase_(std::make_shared<DownloadPhase>()),
       appIcon(::LoadIconA(AppInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME))),
-      hollowBrush(static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH))) {}
+      hollowBrush(static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH))),
+      installContext(phase_->installContext),
+      progressFraction(phase_->progressFraction),
+      networkFailed(phase_->networkFailed),
+      spinnerAngle(phase_->spinnerAngle),
+      animationThread(phase_->animationThread),
+      animationRunning(phase_->animationRunning),
+      workerThreads(phase_->workerThreads),
+      keepRunning(phase_->keepRunning),
+      installStartTick(phase_->installStartTick),
+      downloadComplete(phase_->downloadComplete),
+      jobsTotal(phase_->jobsTotal),
+      jobsDone(phase_->jobsDone),
+      installThread(phase_->installThread) {}
 
 CInstalDlg::~CInstalDlg() {
+  // The window is gone by now, so the user waits for nothing visible; a report that cannot get
+  // through in this time is given up with the process.
+  if (completionThread) ::WaitForSingleObject(completionThread.get(), kCompletionReportGraceMs);
   ReleaseResourcePicture(finishedPicture);
   ReleaseResourcePicture(installingPicture);
   ReleaseResourcePicture(readyPicture);
@@ -125,7 +139,7 @@ BOOL CInstalDlg::OnInitDialog() {
   spinnerImage = LoadPngResource();
   ShowPage(0);
 
-  RemovePreviousInstallation(*this);
+  RemovePreviousInstallation(perMachine);
   CloseRunningInstances(installDirText);
 
   downloadComplete = 0;
@@ -338,29 +352,14 @@ LRESULT CInstalDlg::OnEraseBkgnd(WPARAM, LPARAM) {
 }
 
 LRESULT CInstalDlg::OnDestroy(WPARAM, LPARAM) {
+  ::KillTimer(hwnd_, kProgressTimerId);
+  phase_->window = nullptr;
+  const bool workerEndedByForce = StopDownloadThreads(*phase_);
   installContext.instanceMutex.reset();
-  return Default();
-}
-
-void CInstalDlg::OnMinimize() { ::ShowWindow(hwnd_, SW_MINIMIZE); }
-
-void CInstalDlg::OnCloseButton() {
-  if (currentPage == 2) {
-    ::SendMessageA(hwnd_, WM_CLOSE, 0, 0);
-    OnOK();
-    return;
+  // A worker ended by force may have died holding the lock or halfway through a list change.
+  if (!workerEndedByForce && downloadComplete == 1) {
+    std::lock_guard<CriticalSection> guard(installContext.lock);
+    installContext.ClearJobs();
   }
-  // The timer and the threads go on while the question is shown.
-  CDlg_Msg question(this);
-  question.title = kMessageTitle;
-  question.body = kQuitQuestion;
-  question.kind = 2;
-  question.anchor = ClientRectOnScreen(hwnd_);
-  if (question.DoModal() == IDCANCEL) OnCancel();
-}
-
-void CInstalDlg::OnLicenceButton() {
-  CDlg_ShowProtocal agreement(this);
-  agreement.anchor = ClientRectOnScreen(hwnd_);
-  agreement.DoModal();
+  return Default();
 }

@@ -8,11 +8,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "controls/button_st.h"
 #include "controls/resource_images.h"
+#include "app/progress_status.h"
+#include "download/download_phase.h"
 #include "download/install_context.h"
+#include "telemetry/analytics_url.h"
 #include "framework/dialog.h"
 #include "framework/handle.h"
 
@@ -21,11 +25,17 @@ class Image;
 }
 
 class CInstalDlg : public CDialog {
+  // Declared first: the members below that the threads share live in it. The window and every
+  // thread it starts each hold a reference, so the shared state outlives the last of them.
+  std::shared_ptr<DownloadPhase> phase_;
+
  public:
   explicit CInstalDlg(CWnd* parent = nullptr);
+  // Gives a completion report still on its way a few seconds to go out.
   ~CInstalDlg() override;
 
   void ShowPage(int page);
+  const std::shared_ptr<DownloadPhase>& phase() const { return phase_; }
 
   HICON appIcon;
   int currentPage = 0;
@@ -35,7 +45,7 @@ class CInstalDlg : public CDialog {
   CButtonST minimizeButton;
   CButtonST closeButton;
   HBRUSH hollowBrush;
-  InstallContext installContext;
+  InstallContext& installContext;
   CButtonST installButton;
   CButtonST customButton;
   CButtonST agreeCheck;
@@ -46,26 +56,30 @@ class CInstalDlg : public CDialog {
   std::string installDirText;
   CButtonST browseButton;
   std::string progressLabelText;
-  std::atomic<float> progressFraction{0.0f};            // shared
+  std::atomic<float>& progressFraction;                 // shared
   std::string progressText;
   std::string progressShownText;
-  std::atomic<int32_t> networkFailed{0};                // shared
-  int32_t sloganIndex = 0;
-  std::string statusText;
+  std::atomic<int32_t>& networkFailed;                  // shared
+  StatusLine statusLine;  // statusText, sloganIndex and the rotation clock
   std::string statusShownText;
   Gdiplus::Image* spinnerImage = nullptr;               // owned
-  std::atomic<int32_t> spinnerAngle{0};                 // shared
-  std::atomic<HANDLE> animationThread{nullptr};         // shared
-  std::atomic<int32_t> animationRunning{1};             // shared
-  std::atomic<HANDLE> workerThreads[3] = {};            // shared
-  std::atomic<int32_t> keepRunning{1};                  // shared
-  std::atomic<uint32_t> installStartTick{0};            // shared
+  std::atomic<int32_t>& spinnerAngle;                   // shared
+  std::atomic<HANDLE>& animationThread;                 // shared
+  std::atomic<int32_t>& animationRunning;               // shared
+  std::atomic<HANDLE> (&workerThreads)[3];              // shared
+  std::atomic<int32_t>& keepRunning;                    // shared
+  std::atomic<uint32_t>& installStartTick;              // shared
   CButtonST launchButton;
-  std::atomic<int32_t> downloadComplete{0};             // shared
-  std::atomic<int32_t> jobsTotal{0};                    // shared
-  std::atomic<int32_t> jobsDone{0};                     // shared
-  std::atomic<HANDLE> installThread{nullptr};           // shared
+  std::atomic<int32_t>& downloadComplete;               // shared
+  std::atomic<int32_t>& jobsTotal;                      // shared
+  std::atomic<int32_t>& jobsDone;                       // shared
+  std::atomic<HANDLE>& installThread;                   // shared
   int32_t perMachine = 0;
+  // Where the reports of this installation go; the build's hosts unless a test says otherwise.
+  ReportHosts reportHosts = ConfiguredReportHosts();
+  // The detached completion report, kept only so the process can give it a bounded moment to
+  // finish before it exits.
+  UniqueKernelHandle completionThread;
 
  protected:
   BOOL OnInitDialog() override;
@@ -83,9 +97,16 @@ class CInstalDlg : public CDialog {
   LRESULT OnLButtonDown(WPARAM, LPARAM);
   LRESULT OnEraseBkgnd(WPARAM, LPARAM);
   LRESULT OnDestroy(WPARAM, LPARAM);
+  LRESULT OnTimer(WPARAM, LPARAM);
   void OnMinimize();
   void OnCloseButton();
+  void OnInstall();
+  void OnAgreeChanged();
+  void OnCustomInstall();
+  void OnBrowse();
+  void OnLaunch();
   void OnLicenceButton();
+  void EndDownloadPhase();
 
   DECLARE_MESSAGE_MAP()
 };

@@ -19,3 +19,12 @@ std::string MachineWideCandidate(const std::string& programFiles) {
 }
 
 std::string ProbeFileFor(const std::string& candidate) { return candidate + "tempqwer.tmp"; }
+
+std::string InstallFolderForChoice(const std::string& chosen) {
+  // Only a backslash that is a character of its own ends a drive root; the trail byte of a
+  // character such as 乗 (81 5C) does not.
+  size_t last = std::string::npos;
+  for (size_t i = 0; i < chosen.size(); i = NextGbkChar(chosen, i)) last = i;
+  const bool endsInSeparator = last != std::string::npos && chosen[last] == '\\';
+  return chosen + (endsInSeparator ? "Maroven\\Tolvar" : "\\Tolvar");
+}

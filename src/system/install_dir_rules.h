@@ -19,3 +19,8 @@ std::string MachineWideCandidate(const std::string& programFiles);
 
 // The write probe lies in the maker folder, named after the product folder: Tolvartempqwer.tmp.
 std::string ProbeFileFor(const std::string& candidate);
+
+// The install folder for a folder the user picked in the folder browser: a drive root (whose
+// last character is a backslash, GBK-aware) gets the maker and product folders, any other folder
+// only the product folder. D:\ -> D:\Maroven\Tolvar, D:\Programs -> D:\Programs\Tolvar.
+std::string InstallFolderForChoice(const std::string& chosen);

@@ -38,4 +38,18 @@ TEST(InstallDirRulesTest, FallbackVariableFollowsTheSystemWidth) {
   EXPECT_STREQ(ProgramFilesVariable(64), "ProgramFiles(x86)");
 }
 
+TEST(InstallDirRulesTest, ChosenFolderGetsTheProductFolder) {
+  const struct {
+    const char* chosen;
+    const char* installDir;
+  } cases[] = {
+      {"E:\\", "E:\\Maroven\\Tolvar"},
+      {"E:\\Soft", "E:\\Soft\\Tolvar"},
+      // 乗 is 81 5C: its second byte is not a separator, so this is no drive root.
+      {"E:\\乗", "E:\\乗\\Tolvar"},
+      {"E:\\数据\\", "E:\\数据\\Maroven\\Tolvar"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InstallFolderForChoice(c.chosen), c.installDir) << c.chosen;
+}
+
 }  // namespace

@@ -1,0 +1,148 @@
+// The commands of the main window's buttons. All of them run on the user-interface thread.
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include "app/instal_dlg.h"
+#include "app/instal_dlg_internal.h"
+#include "controls/dlg_msg.h"
+#include "controls/dlg_show_protocal.h"
+#include "download/folders.h"
+#include "download/manifests.h"
+#include "download/url_rules.h"
+#include "framework/app.h"
+#include "resources/resource.h"
+#include "system/install_dir_rules.h"
+#include "telemetry/statistics_reports.h"
+
+namespace {
+
+constexpr char kQuitQuestion[] = "尊敬的用户,当前系统正在执行安装,你确定要退出安装操作么?";
+constexpr char kInstallDirFailed[] = "无法创建目标目录，权限不足！";
+constexpr char kStagingDirFailed[] = "尊敬的用户,安装目录下操作失败,权限不足,请确认后重试!";
+constexpr char kBrowseTitle[] = "选择安装路径";
+
+// A find-first-file match, as a folder's own path finds the folder itself.
+bool PathExists(const std::string& path) {
+  WIN32_FIND_DATAA found;
+  UniqueFind search(::FindFirstFileA(path.c_str(), &found));
+  return search.valid();
+}
+
+bool FileExists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Frees a shell item list when it goes out of scope.
+struct ItemListDeleter {
+  void operator()(ITEMIDLIST* list) const { ::CoTaskMemFree(list); }
+};
+
+}  // namespace
+
+void CInstalDlg::OnMinimize() { ::ShowWindow(hwnd_, SW_MINIMIZE); }
+
+void CInstalDlg::OnCloseButton() {
+  if (currentPage == 2) {
+    ::SendMessageA(hwnd_, WM_CLOSE, 0, 0);
+    OnOK();
+    return;
+  }
+  // The timer and the threads go on while the question is shown.
+  CDlg_Msg question(this);
+  question.title = kMessageTitle;
+  question.body = kQuitQuestion;
+  question.kind = 2;
+  question.anchor = ClientRectOnScreen(hwnd_);
+  if (question.DoModal() == IDCANCEL) OnCancel();
+}
+
+void CInstalDlg::OnAgreeChanged() {
+  if (agreeCheck.checkState == 1) {
+    installButton.AssignIcons(LoadButtonIcon(IDI_INSTALL_IN), LoadButtonIcon(IDI_INSTALL_OUT));
+  } else {
+    installButton.AssignIcons(LoadButtonIcon(IDI_INSTALL_DISABLED), nullptr);
+  }
+}
+
+void CInstalDlg::OnCustomInstall() {
+  RECT client;
+  ::GetClientRect(hwnd_, &client);
+  POINT origin = {0, 0};
+  ::ClientToScreen(hwnd_, &origin);
+  const int width = readyPicture.widthPixels;
+  const int height = readyPicture.heightPixels;
+  if (client.bottom - client.top == height) {
+    ::MoveWindow(hwnd_, origin.x, origin.y, width, static_cast<int>(height * 1.5), TRUE);
+    customButton.AssignIcons(LoadButtonIcon(IDI_CUSTOM_UP_IN), LoadButtonIcon(IDI_CUSTOM_UP_OUT));
+  } else {
+    ::MoveWindow(hwnd_, origin.x, origin.y, width, height, TRUE);
+    customButton.AssignIcons(LoadButtonIcon(IDI_CUSTOM_DOWN_IN), LoadButtonIcon(IDI_CUSTOM_DOWN_OUT));
+  }
+}
+
+void CInstalDlg::OnBrowse() {
+  char displayName[MAX_PATH] = {};
+  BROWSEINFOA browse{};
+  browse.hwndOwner = hwnd_;
+  browse.pidlRoot = nullptr;
+  browse.pszDisplayName = displayName;
+  browse.lpszTitle = kBrowseTitle;
+  browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  std::unique_ptr<ITEMIDLIST, ItemListDeleter> chosen(::SHBrowseForFolderA(&browse));
+  if (!chosen) return;
+  char path[MAX_PATH] = {};
+  if (!::SHGetPathFromIDListA(chosen.get(), path)) return;
+  installDirText = InstallFolderForChoice(path);
+  UpdateData(false);
+}
+
+void CInstalDlg::OnInstall() {
+  if (agreeCheck.checkState == 0) return;
+
+  if (!PathExists(installDirText) && !MakeSureFolderPathExists(installDirText + "\\")) {
+    AfxMessageBox(kInstallDirFailed, MB_ICONHAND);
+    return;
+  }
+  const RECT anchor = ClientRectOnScreen(hwnd_);
+  installContext.SetInstallDir(installDirText);
+  installContext.SetServerUrl(DefaultServerUrl());
+  installContext.SetStagingDir(ReadCacheDir(installContext.GetInstallDir(), installContext.GetStagingDir()));
+  if (!MakeSureFolderPathExists(installContext.GetStagingDir() + "\\")) {
+    CDlg_Msg notice(this);
+    notice.title = kMessageTitle;
+    notice.body = kStagingDirFailed;
+    notice.kind = 1;
+    notice.anchor = anchor;
+    notice.DoModal();
+    return;
+  }
+  // An earlier installation's campaign is reported before anything changes; the command waits
+  // for the request, whose outcome does not matter.
+  if (FileExists(installContext.GetInstallDir() + "\\data\\productid.xml")) {
+    SendBeginRecord(installContext.GetInstallDir(), installContext.GetDeviceId(), reportHosts);
+  }
+
+  ShowPage(1);
+  phase_->window = hwnd_;
+  if (!phase_->sendBeginInstallEvent) {
+    const std::string deviceId = installContext.GetDeviceId();
+    const ReportHosts hosts = reportHosts;
+    phase_->sendBeginInstallEvent = [deviceId, hosts] { SendBeginInstallEvent(deviceId, hosts); };
+  }
+  StartAnimationThread(phase_);
+  StartInstallThread(phase_);
+  ::SetTimer(hwnd_, kProgressTimerId, kProgressTimerPeriodMs, nullptr);
+}
+
+void CInstalDlg::OnLaunch() {
+  if (currentPage != 2) return;
+  const std::string program = installDirText + "\\main.exe";
+  ::SetCurrentDirectoryA(installDirText.c_str());
+  ::ShellExecuteA(hwnd_, "open", program.c_str(), nullptr, nullptr, SW_SHOW);
+  OnOK();
+}
+
+void CInstalDlg::OnLicenceButton() {
+  CDlg_ShowProtocal agreement(this);
+  agreement.anchor = ClientRectOnScreen(hwnd_);
+  agreement.DoModal();
+}

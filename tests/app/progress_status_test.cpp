@@ -1,0 +1,80 @@
+#include "app/progress_status.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(ProgressText, TruncatesTheFloatPercentage) {
+  const struct {
+    float fraction;
+    const char* text;
+  } cases[] = {
+      {0.0f, "...0%"},
+      {0.004f, "...0%"},
+      {0.5f, "...50%"},
+      {0.999f, "...99%"},
+      {1.0f, "...100%"},
+      // Held as 0.699999988f and 0.289999992f: the product with 100 is truncated.
+      {7.0f / 10.0f, "...69%"},
+      {29.0f / 100.0f, "...28%"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatProgressText(c.fraction), c.text) << c.fraction;
+}
+
+TEST(StatusLine, PromotionalLinesAndFailureLineHaveTheirLengths) {
+  EXPECT_EQ(std::strlen(kPromotionalLines[4]), 38u);
+  EXPECT_EQ(std::strlen(kNetworkFailureLine), 60u);
+  // Rows 1 to 5 put two blanks before the closing promise.
+  for (int row = 1; row < kPromotionalLineCount; ++row) {
+    EXPECT_NE(std::strstr(kPromotionalLines[row], "  永久免费"), nullptr) << row;
+  }
+}
+
+TEST(StatusLine, RotatesEveryThreeSecondsStartingWithRowZeroTwice) {
+  StatusLine line;
+  EXPECT_EQ(line.statusText, kPromotionalLines[0]);
+  uint32_t now = 1000;
+  AdvanceStatusLine(line, now, false);
+  EXPECT_EQ(line.statusText, kPromotionalLines[0]);
+  EXPECT_EQ(line.sloganIndex, 0);
+  // Not yet: 2,999 ms after the first tick.
+  AdvanceStatusLine(line, now + 2999, false);
+  EXPECT_EQ(line.sloganIndex, 0);
+
+  const int expectedRows[] = {0, 1, 2, 3, 4, 5, 0, 1};
+  for (int row : expectedRows) {
+    now += 3000;
+    AdvanceStatusLine(line, now, false);
+    EXPECT_EQ(line.statusText, kPromotionalLines[row]) << "at " << now;
+    AdvanceStatusLine(line, now + 200, false);  // a tick in between changes nothing
+    EXPECT_EQ(line.statusText, kPromotionalLines[row]);
+  }
+}
+
+TEST(StatusLine, SurvivesTheTickCounterWrapping) {
+  StatusLine line;
+  AdvanceStatusLine(line, 0xFFFFF000u, false);
+  AdvanceStatusLine(line, 0xFFFFF000u + 3000u, false);  // wraps past zero
+  EXPECT_EQ(line.sloganIndex, 1);
+  AdvanceStatusLine(line, 0xFFFFF000u + 3100u, false);
+  EXPECT_EQ(line.sloganIndex, 1);
+}
+
+TEST(StatusLine, NetworkFailureHoldsTheRotation) {
+  StatusLine line;
+  AdvanceStatusLine(line, 0, false);
+  AdvanceStatusLine(line, 3000, false);  // row 0, index 1
+  for (uint32_t t = 3200; t < 20000; t += 200) {
+    AdvanceStatusLine(line, t, true);
+    EXPECT_EQ(line.statusText, kNetworkFailureLine);
+    EXPECT_EQ(line.sloganIndex, 1);
+  }
+  // Back online long after the last rotation: the next row at once.
+  AdvanceStatusLine(line, 20000, false);
+  EXPECT_EQ(line.statusText, kPromotionalLines[1]);
+  EXPECT_EQ(line.sloganIndex, 2);
+}
+
+}  // namespace
