@@ -3,11 +3,10 @@
 #pragma once
 
 #include <windows.h>
-// windows.h first: the image-help header relies on its types.
-#include <imagehlp.h>
 
 #include <string>
 
+#include "download/folders.h"
 #include "framework/handle.h"
 
 class ScratchFolder {
@@ -54,7 +53,7 @@ class ScratchFolder {
 
 // Writes bytes into a file, creating its folders. False when it cannot.
 inline bool WriteBytes(const std::string& path, const std::string& bytes) {
-  ::MakeSureDirectoryPathExists(path.c_str());
+  MakeSureFolderPathExists(path);
   UniqueFile file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD written = 0;
   return file && ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
