@@ -26,9 +26,9 @@ struct ItemListFree {
 // Creates the folder and deletes the named links in it, so that each is written anew. False when
 // the folder is unknown or cannot be created: an unresolved shell folder must not turn into the
 // root of the current drive.
-bool PrepareLinkFolder(const std::string& folder, std::initializer_list<const std::string*> linkNames) {
+bool PrepareLinkFolder(const std::string& folder, std::initializer_list<std::string> linkNames) {
   if (folder.empty() || !MakeSureFolderPathExists(folder + "\\")) return false;
-  for (const std::string* name : linkNames) ::DeleteFileA((folder + "\\" + *name).c_str());
+  for (const std::string& name : linkNames) ::DeleteFileA((folder + "\\" + name).c_str());
   return true;
 }
 
@@ -94,7 +94,7 @@ int CreateShellLink(const std::string& folder, const std::string& target, const 
 void CreateDesktopShortcut(const std::string& installDir, bool desktopTicked) {
   if (!desktopTicked) return;
   const std::string folder = GetShellFolder(CSIDL_DESKTOP);
-  if (!PrepareLinkFolder(folder, {&kProductLink})) return;
+  if (!PrepareLinkFolder(folder, {kProductLink})) return;
   const std::string target = installDir + kProgramFile;
   const int saved = CreateShellLink(folder, target, kProductLink);
   AppendLogLines({folder, target, saved ? "OK!" : "FAIL!"});
@@ -103,7 +103,7 @@ void CreateDesktopShortcut(const std::string& installDir, bool desktopTicked) {
 void CreateQuickLaunchShortcut(const std::string& installDir, bool quickLaunchTicked) {
   if (!quickLaunchTicked) return;
   const std::string folder = GetQuickLaunchFolder();
-  if (!PrepareLinkFolder(folder, {&kProductLink})) return;
+  if (!PrepareLinkFolder(folder, {kProductLink})) return;
   CreateShellLink(folder, installDir + kProgramFile, kProductLink);
   PinToTaskbar(folder + "\\" + kProductLink);
 }
@@ -112,7 +112,7 @@ void CreateStartMenuShortcuts(const std::string& installDir) {
   const std::string startMenu = GetShellFolder(CSIDL_STARTMENU);
   if (startMenu.empty()) return;
   const std::string folder = startMenu + "\\" + kProductDisplayName;
-  if (!PrepareLinkFolder(folder, {&kProductLink, &kUninstallLink})) return;
+  if (!PrepareLinkFolder(folder, {kProductLink, kUninstallLink})) return;
   CreateShellLink(folder, installDir + kProgramFile, kProductLink);
   CreateShellLink(folder, installDir + kUninstallerFile, kUninstallLink);
 }
