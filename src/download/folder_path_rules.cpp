@@ -4,7 +4,7 @@
 
 namespace {
 
-bool IsDriveSpec(const std::string& part) {
+bool IsDriveName(const std::string& part) {
   return part.size() == 2 && part[1] == ':' &&
          ((part[0] >= 'A' && part[0] <= 'Z') || (part[0] >= 'a' && part[0] <= 'z'));
 }
@@ -13,7 +13,7 @@ bool IsDriveSpec(const std::string& part) {
 size_t RootPartCount(const std::vector<std::string>& parts) {
   // "\\server\share\...": two empty parts, then the server and the share.
   if (parts.size() > 2 && parts[0].empty() && parts[1].empty()) return 4;
-  if (IsDriveSpec(parts[0])) return 1;
+  if (IsDriveName(parts[0])) return 1;
   return 0;
 }
 
