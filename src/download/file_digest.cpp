@@ -1,11 +1,10 @@
 #include "download/file_digest.h"
 
 #include <windows.h>
-// windows.h first: the image-help header relies on its types.
-#include <imagehlp.h>
 
 #include <vector>
 
+#include "download/folders.h"
 #include "download/gbk_text.h"
 #include "download/job_list_format.h"
 #include "download/md5.h"
@@ -21,7 +20,7 @@ bool FileMatchesDigest(const std::string& path, const DownloadJob& job) {
   try {
     // Windows refuses such paths; refusing them here keeps that true wherever the program runs.
     if (!IsWithinMaxPath(path)) return false;
-    ::MakeSureDirectoryPathExists(path.c_str());
+    MakeSureFolderPathExists(path);
     UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) return false;

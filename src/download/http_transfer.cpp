@@ -1,12 +1,12 @@
 #include "download/http_transfer.h"
 
 #include <windows.h>
-// windows.h first: the WinINet and image-help headers rely on its types.
-#include <imagehlp.h>
+// windows.h first: the WinINet header relies on its types.
 #include <wininet.h>
 
 #include <vector>
 
+#include "download/folders.h"
 #include "download/gbk_text.h"
 #include "download/http_rules.h"
 #include "framework/handle.h"
@@ -114,7 +114,7 @@ std::string QueryHeaderText(HINTERNET request, DWORD info) {
 bool FetchInto(const std::string& url, const std::string& path, const FetchOptions& options) {
   // Windows refuses such paths; refusing them here keeps that true wherever the program runs.
   if (!IsWithinMaxPath(path)) return false;
-  ::MakeSureDirectoryPathExists(path.c_str());
+  MakeSureFolderPathExists(path);
   std::vector<char> buffer(kBufferSize, 0);
   UniqueInternet session(
       ::InternetOpenA(ApplicationName().c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));

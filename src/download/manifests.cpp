@@ -1,12 +1,11 @@
 #include "download/manifests.h"
 
 #include <windows.h>
-// windows.h first: the image-help header relies on its types.
-#include <imagehlp.h>
 
 #include <mutex>
 
 #include "download/download_job.h"
+#include "download/folders.h"
 #include "download/gbk_text.h"
 #include "download/install_context.h"
 #include "download/job_list_format.h"
@@ -57,7 +56,7 @@ std::string ReadManifestVersion(const std::string& folder) {
 
 void WriteVersionRecord(const std::string& folder) {
   const std::string path = VersionRecordPath(folder);
-  ::MakeSureDirectoryPathExists(path.c_str());
+  MakeSureFolderPathExists(path);
   ::WritePrivateProfileStringA("VersionInfo", "CurrentVersion", ReadManifestVersion(folder).c_str(), path.c_str());
 }
 

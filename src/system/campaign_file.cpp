@@ -1,10 +1,10 @@
 #include "system/campaign_file.h"
 
 #include <windows.h>
-#include <imagehlp.h>
 
 #include <new>
 
+#include "download/folders.h"
 #include "framework/handle.h"
 #include "system/campaign_text.h"
 #include "system/product_id.h"
@@ -12,7 +12,7 @@
 void WriteProductIdXml(const std::string& installDir) {
   const std::string text = FormatProductIdXml(PRODUCT_ID);
   const std::string path = installDir + "\\data\\productid.xml";
-  ::MakeSureDirectoryPathExists(path.c_str());
+  MakeSureFolderPathExists(path);
   UniqueFile file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return;

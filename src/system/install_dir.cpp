@@ -1,19 +1,14 @@
 #include "system/install_dir.h"
 
 #include <windows.h>
-#include <imagehlp.h>
 #include <shlobj.h>
 
-#include <memory>
-
+#include "download/folders.h"
 #include "framework/handle.h"
 #include "system/install_dir_rules.h"
+#include "system/shortcuts.h"
 
 namespace {
-
-struct ItemListFree {
-  void operator()(ITEMIDLIST* list) const { ::CoTaskMemFree(list); }
-};
 
 std::string ProgramFilesFolder() {
   char buffer[MAX_PATH] = {};
@@ -23,15 +18,6 @@ std::string ProgramFilesFolder() {
   const DWORD length = ::GetEnvironmentVariableA(ProgramFilesVariable(Is64BitWindows()), buffer, MAX_PATH);
   // A value too long for the buffer is not stored; treat it like a missing variable.
   if (length == 0 || length >= MAX_PATH) return std::string();
-  return buffer;
-}
-
-std::string AppDataFolder() {
-  ITEMIDLIST* raw = nullptr;
-  if (FAILED(::SHGetSpecialFolderLocation(nullptr, CSIDL_APPDATA, &raw)) || !raw) return std::string();
-  const std::unique_ptr<ITEMIDLIST, ItemListFree> list(raw);
-  char buffer[MAX_PATH] = {};
-  if (!::SHGetPathFromIDListA(list.get(), buffer)) return std::string();
   return buffer;
 }
 
@@ -67,11 +53,11 @@ std::string GetDefaultInstallDir(int32_t& perMachine) {
   perMachine = 0;
   const std::string candidate = MachineWideCandidate(ProgramFilesFolder());
   // The last component counts as a file name here: this creates the maker folder only.
-  ::MakeSureDirectoryPathExists(candidate.c_str());
+  MakeSureFolderPathExists(candidate);
   if (CanCreateFileAt(ProbeFileFor(candidate))) {
     perMachine = 1;
     return candidate;
   }
-  const std::string appData = AppDataFolder();
+  const std::string appData = GetShellFolder(CSIDL_APPDATA);
   return appData.empty() ? std::string() : appData + kProductSubPath;
 }

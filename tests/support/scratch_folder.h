@@ -3,11 +3,12 @@
 #pragma once
 
 #include <windows.h>
-// windows.h first: the image-help header relies on its types.
-#include <imagehlp.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "download/folders.h"
 #include "framework/handle.h"
 
 class ScratchFolder {
@@ -54,7 +55,7 @@ class ScratchFolder {
 
 // Writes bytes into a file, creating its folders. False when it cannot.
 inline bool WriteBytes(const std::string& path, const std::string& bytes) {
-  ::MakeSureDirectoryPathExists(path.c_str());
+  MakeSureFolderPathExists(path);
   UniqueFile file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD written = 0;
   return file && ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
@@ -78,4 +79,49 @@ inline bool FileExists(const std::string& path) { return ::GetFileAttributesA(pa
 inline bool IsFolder(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Folders a test adds outside its scratch folder (to the prefix's C:, the user's shell folders),
+// removed (last added first) when the test ends; a folder that was there before is never touched.
+class AddedFolders {
+ public:
+  AddedFolders() = default;
+  AddedFolders(const AddedFolders&) = delete;
+  AddedFolders& operator=(const AddedFolders&) = delete;
+  ~AddedFolders() {
+    for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) ::RemoveDirectoryA(it->c_str());
+  }
+  // Call before the folder may appear; it is removed at the end if it was missing now.
+  void WatchFor(const std::string& folder) {
+    if (!FileExists(folder)) folders_.push_back(folder);
+  }
+  bool Create(const std::string& folder) {
+    WatchFor(folder);
+    return ::CreateDirectoryA(folder.c_str(), nullptr) || IsFolder(folder);
+  }
+
+ private:
+  std::vector<std::string> folders_;
+};
+
+// Every file and folder below `folder`, relative to it, folders with a trailing "\", sorted: a
+// whole tree in one comparison, so that a stray folder or file shows in the failure message.
+inline std::vector<std::string> ListTree(const std::string& folder, const std::string& prefix = "") {
+  std::vector<std::string> entries;
+  WIN32_FIND_DATAA found;
+  UniqueFind find(::FindFirstFileA((folder + "\\*").c_str(), &found));
+  if (!find) return entries;
+  do {
+    const std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      entries.push_back(prefix + name + "\\");
+      const std::vector<std::string> below = ListTree(folder + "\\" + name, prefix + name + "\\");
+      entries.insert(entries.end(), below.begin(), below.end());
+    } else {
+      entries.push_back(prefix + name);
+    }
+  } while (::FindNextFileA(find.get(), &found));
+  std::sort(entries.begin(), entries.end());
+  return entries;
 }

@@ -16,29 +16,6 @@ const char kMakerFolder[] = "C:\\Maroven";
 const char kProductFolder[] = "C:\\Maroven\\Tolvar";
 const char kProbe[] = "C:\\Maroven\\Tolvartempqwer.tmp";
 
-// Folders a test adds to the prefix's C:, removed (last added first) when the test ends; a folder
-// that was there before is never touched.
-class AddedFolders {
- public:
-  AddedFolders() = default;
-  AddedFolders(const AddedFolders&) = delete;
-  AddedFolders& operator=(const AddedFolders&) = delete;
-  ~AddedFolders() {
-    for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) ::RemoveDirectoryA(it->c_str());
-  }
-  // Call before the folder may appear; it is removed at the end if it was missing now.
-  void WatchFor(const std::string& folder) {
-    if (!FileExists(folder)) folders_.push_back(folder);
-  }
-  bool Create(const std::string& folder) {
-    WatchFor(folder);
-    return ::CreateDirectoryA(folder.c_str(), nullptr) || IsFolder(folder);
-  }
-
- private:
-  std::vector<std::string> folders_;
-};
-
 TEST(InstallDirTest, ProposesTheProgramFilesDriveRootWhenItIsWritable) {
   char programFiles[MAX_PATH] = {};
   ASSERT_TRUE(::SHGetSpecialFolderPathA(nullptr, programFiles, CSIDL_PROGRAM_FILES, FALSE));

@@ -1,0 +1,118 @@
+#include "system/shortcuts.h"
+
+#include <windows.h>
+#include <shlobj.h>
+#include <shellapi.h>
+
+#include <initializer_list>
+#include <memory>
+
+#include "download/folders.h"
+#include "framework/com_ptr.h"
+#include "framework/handle.h"
+#include "system/product_names.h"
+
+namespace {
+
+constexpr char kQuickLaunchSuffix[] = "\\Microsoft\\Internet Explorer\\Quick Launch";
+constexpr char kLogPath[] = "c:\\log.txt";
+const std::string kProductLink = std::string(kProductDisplayName) + ".lnk";
+const std::string kUninstallLink = "完全卸载.lnk";
+
+struct ItemListFree {
+  void operator()(ITEMIDLIST* list) const { ::CoTaskMemFree(list); }
+};
+
+// Creates the folder and deletes the named links in it, so that each is written anew. False when
+// the folder is unknown or cannot be created: an unresolved shell folder must not turn into the
+// root of the current drive.
+bool PrepareLinkFolder(const std::string& folder, std::initializer_list<std::string> linkNames) {
+  if (folder.empty() || !MakeSureFolderPathExists(folder + "\\")) return false;
+  for (const std::string& name : linkNames) ::DeleteFileA((folder + "\\" + name).c_str());
+  return true;
+}
+
+// Text mode: each line ends in CR LF. Shared, so that other readers and writers of the log
+// neither block us nor are blocked.
+void AppendLogLines(std::initializer_list<std::string> lines) {
+  UniqueFile log(::CreateFileA(kLogPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!log) return;
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  DWORD written = 0;
+  ::WriteFile(log.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+// Where the verb is unknown (Windows 10 dropped it, Wine never had it) the shell would otherwise
+// show an error box and hold the finalisation until someone closes it.
+void PinToTaskbar(const std::string& link) {
+  SHELLEXECUTEINFOA request = {};
+  request.cbSize = sizeof request;
+  request.fMask = SEE_MASK_FLAG_NO_UI;
+  request.lpVerb = "taskbarpin";
+  request.lpFile = link.c_str();
+  request.nShow = SW_SHOW;
+  ::ShellExecuteExA(&request);
+}
+
+}  // namespace
+
+std::string GetShellFolder(int csidl) {
+  ITEMIDLIST* raw = nullptr;
+  if (FAILED(::SHGetSpecialFolderLocation(nullptr, csidl, &raw)) || !raw) return std::string();
+  const std::unique_ptr<ITEMIDLIST, ItemListFree> list(raw);
+  char buffer[MAX_PATH] = {};
+  if (!::SHGetPathFromIDListA(list.get(), buffer)) return std::string();
+  return buffer;
+}
+
+std::string GetQuickLaunchFolder() {
+  const std::string appData = GetShellFolder(CSIDL_APPDATA);
+  return appData.empty() ? std::string() : appData + kQuickLaunchSuffix;
+}
+
+int CreateShellLink(const std::string& folder, const std::string& target, const std::string& linkName) {
+  if (folder.empty()) return 0;
+  const std::string path = folder + "\\" + linkName;
+  // The ANSI path limit counts bytes with the terminator; converted, the path then fits too.
+  if (path.size() >= MAX_PATH) return 0;
+  ComPtr<IShellLinkA> link;
+  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(link.put())))) {
+    return 0;
+  }
+  ComPtr<IPersistFile> file;
+  if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.put())))) return 0;
+  link->SetPath(target.c_str());
+  link->SetShowCmd(SW_SHOWNORMAL);
+  wchar_t widePath[MAX_PATH] = {};
+  if (!::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, widePath, MAX_PATH)) return 0;
+  return SUCCEEDED(file->Save(widePath, TRUE)) ? 1 : 0;
+}
+
+void CreateDesktopShortcut(const std::string& installDir, bool desktopTicked) {
+  if (!desktopTicked) return;
+  const std::string folder = GetShellFolder(CSIDL_DESKTOP);
+  if (!PrepareLinkFolder(folder, {kProductLink})) return;
+  const std::string target = installDir + kProgramFile;
+  const int saved = CreateShellLink(folder, target, kProductLink);
+  AppendLogLines({folder, target, saved ? "OK!" : "FAIL!"});
+}
+
+void CreateQuickLaunchShortcut(const std::string& installDir, bool quickLaunchTicked) {
+  if (!quickLaunchTicked) return;
+  const std::string folder = GetQuickLaunchFolder();
+  if (!PrepareLinkFolder(folder, {kProductLink})) return;
+  CreateShellLink(folder, installDir + kProgramFile, kProductLink);
+  PinToTaskbar(folder + "\\" + kProductLink);
+}
+
+void CreateStartMenuShortcuts(const std::string& installDir) {
+  const std::string startMenu = GetShellFolder(CSIDL_STARTMENU);
+  if (startMenu.empty()) return;
+  const std::string folder = startMenu + "\\" + kProductDisplayName;
+  if (!PrepareLinkFolder(folder, {kProductLink, kUninstallLink})) return;
+  CreateShellLink(folder, installDir + kProgramFile, kProductLink);
+  CreateShellLink(folder, installDir + kUninstallerFile, kUninstallLink);
+}
