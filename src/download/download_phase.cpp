@@ -95,8 +95,10 @@ StepOutcome RunOneJob(DownloadPhase& phase) {
 void FinishDownload(DownloadPhase& phase) {
   phase.animationRunning.store(0);
   phase.downloadComplete.store(1);
-  // Idle workers wake, find the list settled and end too (each one wakes the next).
+  // Idle workers wake, find the list settled and end too (each one wakes the next); pausing
+  // ones end without finishing their pause.
   phase.SignalListChanged();
+  phase.SignalDownloadFinished();
 }
 
 template <int Slot>
@@ -155,7 +157,8 @@ DownloadPhase::DownloadPhase()
     : stopEvent_(::CreateEventA(nullptr, TRUE, FALSE, nullptr)),
       // Auto-reset: one job back in the list wakes one idle worker, and a signal given while no
       // worker waits is kept for the next one.
-      listChangedEvent_(::CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+      listChangedEvent_(::CreateEventA(nullptr, FALSE, FALSE, nullptr)),
+      finishedEvent_(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
 DownloadPhase::~DownloadPhase() = default;
 
@@ -175,6 +178,13 @@ void DownloadPhase::SignalListChanged() { ::SetEvent(listChangedEvent_.get()); }
 
 void DownloadPhase::WaitForListChange(DWORD timeoutMs) const {
   const HANDLE events[2] = {stopEvent_.get(), listChangedEvent_.get()};
+  ::WaitForMultipleObjects(2, events, FALSE, timeoutMs);
+}
+
+void DownloadPhase::SignalDownloadFinished() { ::SetEvent(finishedEvent_.get()); }
+
+void DownloadPhase::WaitBeforeRetry(DWORD timeoutMs) const {
+  const HANDLE events[2] = {stopEvent_.get(), finishedEvent_.get()};
   ::WaitForMultipleObjects(2, events, FALSE, timeoutMs);
 }
 
@@ -267,7 +277,7 @@ void WorkerLoop(DownloadPhase& phase) {
     }
     // Retries go on without limit, but neither a failing server nor the list is polled flat out.
     if (outcome == StepOutcome::Failed) {
-      phase.WaitForStop(pause.Next());
+      phase.WaitBeforeRetry(pause.Next());
     } else {
       phase.WaitForListChange(kIdleWaitMs);
     }

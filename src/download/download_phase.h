@@ -63,9 +63,16 @@ class DownloadPhase {
   // An idle worker's wait: until SignalListChanged, RequestStop or timeoutMs.
   void WaitForListChange(DWORD timeoutMs) const;
 
+  // Marks the download as finished for the workers still pausing after a failure, so the last
+  // of them ends now rather than after its pause. Any thread.
+  void SignalDownloadFinished();
+  // A failed worker's pause: until RequestStop, SignalDownloadFinished or timeoutMs.
+  void WaitBeforeRetry(DWORD timeoutMs) const;
+
  private:
   UniqueKernelHandle stopEvent_;
   UniqueKernelHandle listChangedEvent_;
+  UniqueKernelHandle finishedEvent_;
 };
 
 // Raising and clearing the network failure: the flag changes by compare-and-exchange, and only

@@ -365,6 +365,40 @@ TEST_F(DownloadPhaseTest, AThreadThatEndsAtOnceStillClearsItsHandle) {
   }
 }
 
+TEST(PhaseWaits, EachWaitEndsAtOnceOnItsSignalsAndOnlyOnThem) {
+  struct Case {
+    const char* name;
+    std::function<void(DownloadPhase&)> wait;  // a wait far longer than the test
+    std::function<void(DownloadPhase&)> wake;
+    bool wakes;
+  };
+  const Case cases[] = {
+      {"stop ends WaitForStop", [](DownloadPhase& p) { p.WaitForStop(60000); }, &DownloadPhase::RequestStop, true},
+      {"stop ends WaitForListChange", [](DownloadPhase& p) { p.WaitForListChange(60000); }, &DownloadPhase::RequestStop, true},
+      {"a list change ends WaitForListChange", [](DownloadPhase& p) { p.WaitForListChange(60000); },
+       &DownloadPhase::SignalListChanged, true},
+      {"stop ends WaitBeforeRetry", [](DownloadPhase& p) { p.WaitBeforeRetry(60000); }, &DownloadPhase::RequestStop, true},
+      {"the finished download ends WaitBeforeRetry", [](DownloadPhase& p) { p.WaitBeforeRetry(60000); },
+       &DownloadPhase::SignalDownloadFinished, true},
+      {"a list change does not cut a retry pause short", [](DownloadPhase& p) { p.WaitBeforeRetry(60000); },
+       &DownloadPhase::SignalListChanged, false},
+      {"a list change does not end WaitForStop", [](DownloadPhase& p) { p.WaitForStop(60000); },
+       &DownloadPhase::SignalListChanged, false},
+  };
+  for (const Case& c : cases) {
+    DownloadPhase phase;
+    std::atomic<bool> ended{false};
+    std::thread waiter([&] {
+      c.wait(phase);
+      ended = true;
+    });
+    c.wake(phase);
+    EXPECT_EQ(WaitUntil([&] { return ended.load(); }, c.wakes ? 10000 : 300), c.wakes) << c.name;
+    if (!ended) phase.RequestStop();
+    waiter.join();
+  }
+}
+
 TEST(NetworkFailure, TwoThreadsFailingTogetherPauseTheMarkOnce) {
   auto phase = std::make_shared<DownloadPhase>();
   ASSERT_TRUE(StartAnimationThread(phase));
