@@ -92,6 +92,23 @@ class DownloadPhaseTest : public ::testing::Test {
     return WaitUntil([&] { return PhaseOver(phase); }, kPhaseTimeoutMs);
   }
 
+  // While the network fails the window shows its message and the mark stands still.
+  static void ExpectNetworkFailureShown(const DownloadPhase& phase) {
+    EXPECT_EQ(phase.networkFailed.load(), 1);
+    EXPECT_EQ(phase.animationPaused.load(), 1);
+    const int32_t standingAngle = phase.spinnerAngle.load();
+    WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(phase.spinnerAngle.load(), standingAngle) << "the mark stands still while the network fails";
+    EXPECT_EQ(phase.downloadComplete.load(), 0);
+  }
+  // After the network came back, the phase went on by itself.
+  static void ExpectCompletedAfterRecovery(const DownloadPhase& phase) {
+    ASSERT_TRUE(WaitForPhaseEnd(phase));
+    EXPECT_EQ(phase.downloadComplete.load(), 1);
+    EXPECT_EQ(phase.networkFailed.load(), 0);
+    EXPECT_EQ(phase.animationPaused.load(), 0);
+  }
+
   const TestServerClient primary_ = TestServerClient::FromEnvironment("PRIMARY");
   const TestServerClient secondary_ = TestServerClient::FromEnvironment("SECONDARY");
   ScratchFolder install_{"download_phase"};
@@ -185,46 +202,46 @@ TEST_F(DownloadPhaseTest, ASizeZeroEntryIsInPlaceWithoutARequest) {
   }
 }
 
-TEST_F(DownloadPhaseTest, WrongBytesAreFetchedAgainUntilTheyMatch) {
-  ServedRelease release("wrong_bytes", {{"\\a.bin", "the right content"}});
-  ASSERT_TRUE(release.valid()) << release.error();
-  const std::string path = release.FilePath("\\a.bin");
-  ASSERT_TRUE(primary_.SetFaults("{\"" + path + "\": {\"body\": \"wrong content\"}}"));
-  auto phase = NewPhase(release);
+// One file, served with wrong bytes until the test says otherwise.
+class WrongBytesTest : public DownloadPhaseTest {
+ protected:
+  void SetUp() override {
+    DownloadPhaseTest::SetUp();
+    ASSERT_TRUE(release_.valid()) << release_.error();
+    ASSERT_TRUE(primary_.SetFaults("{\"" + path_ + "\": {\"body\": \"wrong content\"}}"));
+  }
+
+  ServedRelease release_{"wrong_bytes", {{"\\a.bin", "the right content"}}};
+  const std::string path_ = release_.FilePath("\\a.bin");
+};
+
+TEST_F(WrongBytesTest, AreFetchedAgainUntilTheyMatch) {
+  auto phase = NewPhase(release_);
   ASSERT_TRUE(StartAnimationThread(phase));
   ASSERT_TRUE(StartInstallThread(phase));
 
-  ASSERT_TRUE(WaitUntil([&] { return primary_.RequestCount(path) >= 2; }, kPhaseTimeoutMs));
-  EXPECT_EQ(phase->networkFailed.load(), 1);
-  EXPECT_EQ(phase->animationPaused.load(), 1);
-  EXPECT_EQ(phase->downloadComplete.load(), 0);
+  ASSERT_TRUE(WaitUntil([&] { return primary_.RequestCount(path_) >= 2; }, kPhaseTimeoutMs));
+  ExpectNetworkFailureShown(*phase);
 
   ASSERT_TRUE(primary_.SetFaults("{}"));
-  ASSERT_TRUE(WaitForPhaseEnd(*phase));
-  EXPECT_EQ(phase->downloadComplete.load(), 1);
-  EXPECT_EQ(phase->networkFailed.load(), 0);
-  EXPECT_EQ(phase->animationPaused.load(), 0);
+  ExpectCompletedAfterRecovery(*phase);
   EXPECT_EQ(ReadBytes(StagedPath("\\a.bin")), "the right content");
   EXPECT_EQ(phase->jobsDone.load(), 1);
   EXPECT_TRUE(WaitUntil([&] { return phase->animationThread.load() == nullptr; }, kPhaseTimeoutMs))
       << "the finished download ends the animation";
 }
 
-TEST_F(DownloadPhaseTest, AFileThatNeverMatchesIsRetriedGentlyUntilTheStop) {
-  ServedRelease release("never_matches", {{"\\a.bin", "the right content"}});
-  ASSERT_TRUE(release.valid()) << release.error();
-  const std::string path = release.FilePath("\\a.bin");
-  ASSERT_TRUE(primary_.SetFaults("{\"" + path + "\": {\"body\": \"wrong content\"}}"));
-  auto phase = NewPhase(release);
+TEST_F(WrongBytesTest, ThatNeverMatchAreRetriedGentlyUntilTheStop) {
+  auto phase = NewPhase(release_);
   ASSERT_TRUE(StartInstallThread(phase));
-  ASSERT_TRUE(WaitUntil([&] { return primary_.RequestCount(path) >= 1; }, kPhaseTimeoutMs));
+  ASSERT_TRUE(WaitUntil([&] { return primary_.RequestCount(path_) >= 1; }, kPhaseTimeoutMs));
 
   // Three workers, each pausing 0.5 s, 1 s, 2 s, 4 s ... after its failures: at most a dozen
   // tries in three seconds, where retrying at once would make hundreds.
-  const int requestsBefore = primary_.RequestCount(path);
+  const int requestsBefore = primary_.RequestCount(path_);
   const uint64_t cpuBefore = ProcessCpuMs();
   WaitUntil([] { return false; }, 3000);
-  const int requests = primary_.RequestCount(path) - requestsBefore;
+  const int requests = primary_.RequestCount(path_) - requestsBefore;
   const uint64_t cpuMs = ProcessCpuMs() - cpuBefore;
   EXPECT_LE(requests, 15);
   EXPECT_LT(cpuMs, 750u) << "CPU time used in 3 s of retrying";
@@ -234,8 +251,8 @@ TEST_F(DownloadPhaseTest, AFileThatNeverMatchesIsRetriedGentlyUntilTheStop) {
 
   // Right after a try its worker starts a pause of at least 2 s by now; the others are pausing
   // or idle. The stop ends them all at once.
-  const int seen = primary_.RequestCount(path);
-  ASSERT_TRUE(WaitUntil([&] { return primary_.RequestCount(path) > seen; }, kPhaseTimeoutMs));
+  const int seen = primary_.RequestCount(path_);
+  ASSERT_TRUE(WaitUntil([&] { return primary_.RequestCount(path_) > seen; }, kPhaseTimeoutMs));
   const DWORD stopStart = ::GetTickCount();
   EXPECT_FALSE(StopDownloadThreads(*phase)) << "no worker had to be ended by force";
   EXPECT_LT(::GetTickCount() - stopStart, 1500u);
@@ -297,18 +314,10 @@ TEST_F(DownloadPhaseTest, BothHostsDownThenThePrimaryBackCompletesByItself) {
   ASSERT_TRUE(StartInstallThread(phase));
 
   ASSERT_TRUE(WaitUntil([&] { return primary_.RequestCount() >= 2; }, kPhaseTimeoutMs)) << "a second cycle";
-  EXPECT_EQ(phase->networkFailed.load(), 1);
-  EXPECT_EQ(phase->animationPaused.load(), 1);
-  const int32_t standingAngle = phase->spinnerAngle.load();
-  WaitUntil([] { return false; }, 300);
-  EXPECT_EQ(phase->spinnerAngle.load(), standingAngle) << "the mark stands still while the network fails";
-  EXPECT_EQ(phase->downloadComplete.load(), 0);
+  ExpectNetworkFailureShown(*phase);
 
   ASSERT_TRUE(primary_.SetFaults("{}"));
-  ASSERT_TRUE(WaitForPhaseEnd(*phase));
-  EXPECT_EQ(phase->downloadComplete.load(), 1);
-  EXPECT_EQ(phase->networkFailed.load(), 0);
-  EXPECT_EQ(phase->animationPaused.load(), 0);
+  ExpectCompletedAfterRecovery(*phase);
   EXPECT_EQ(phase->installContext.GetServerUrl(), primary_.Url(release.BasePath()));
 }
 
