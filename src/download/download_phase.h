@@ -63,15 +63,23 @@ class DownloadPhase {
   // An idle worker's wait: until SignalListChanged, RequestStop or timeoutMs.
   void WaitForListChange(DWORD timeoutMs) const;
 
+  // Marks the download as finished for the workers still pausing after a failure, so the last
+  // of them ends now rather than after its pause. Any thread.
+  void SignalDownloadFinished();
+  // A failed worker's pause: until RequestStop, SignalDownloadFinished or timeoutMs.
+  void WaitBeforeRetry(DWORD timeoutMs) const;
+
  private:
   UniqueKernelHandle stopEvent_;
   UniqueKernelHandle listChangedEvent_;
+  UniqueKernelHandle finishedEvent_;
 };
 
 // Raising and clearing the network failure: the flag changes by compare-and-exchange, and only
-// the thread whose exchange succeeded pauses or resumes the animation. Any thread.
-void RaiseNetworkFailure(DownloadPhase& phase);
-void ClearNetworkFailure(DownloadPhase& phase);
+// the thread whose exchange succeeded pauses or resumes the animation. True for that thread.
+// Any thread.
+bool RaiseNetworkFailure(DownloadPhase& phase);
+bool ClearNetworkFailure(DownloadPhase& phase);
 
 // Start the thread unless its handle field is already set (then nothing happens and false is
 // returned). Each thread holds a reference to the phase until it ends. User-interface thread.
@@ -85,11 +93,22 @@ bool StartInstallThread(const std::shared_ptr<DownloadPhase>& phase);
 // must then leave the job list alone. User-interface thread.
 bool StopDownloadThreads(DownloadPhase& phase);
 
+// The last step of the stop for the job list: frees it under the lock, unless a worker was ended
+// by force (it may have died holding the lock) or the download did not complete. True when it
+// freed the list. User-interface thread, after StopDownloadThreads.
+bool ClearJobsAfterStop(DownloadPhase& phase, bool workerEndedByForce);
+
 // Thread bodies, exposed for the tests; the argument is a heap-allocated
 // std::shared_ptr<DownloadPhase>, which the thread deletes when it ends.
 unsigned __stdcall InstallThread(void* phase);
 unsigned __stdcall AnimationThread(void* phase);
 
-// One worker step and the worker's loop; see the threads above for the stopping rules.
+// One worker step: takes the first Pending job, fetches it into the staging folder and verifies
+// it; true when the file is staged (progressFraction then counts it). False when there was no
+// job to take or the fetch or verification failed (the job is Pending again). Blocks for the
+// transfer.
 bool DownloadOneJob(DownloadPhase& phase);
+// A worker's loop: runs DownloadOneJob until nothing is left (then downloadComplete is 1) or the
+// stop. After a failure it pauses (500 ms, growing to 5 s); with nothing to take it waits for the
+// list to change. Both waits end at once on RequestStop.
 void WorkerLoop(DownloadPhase& phase);

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The download phase against the platform's limit and against curl, side by side in one run, on
+# two releases served by nginx on loopback: many small files and a few large ones.
+#
+#   bench/download_bench.sh [small files] [small MiB] [large files] [large MiB] [runs]
+#
+# Defaults: 200 files of 1 MiB, 4 files of 256 MiB, best of 3 runs. For each release:
+#   ours      download_phase_bench.exe under Wine: the install thread's start to downloadComplete
+#             (manifests, classification, three workers fetching and verifying every file)
+#   WinINet   wininet_fetch.exe under Wine: the same requests on three threads, nothing else
+#   curl      curl --parallel --parallel-max 3, then md5sum -c over the files
+#   re-install  ours over a complete installation (manifests and classification only), and one
+#             more ClassifyJobs alone, against md5sum over the same files
+# and prints every ratio. The times of the Windows programs are taken inside them, so Wine's
+# start-up is not counted; curl and md5sum are timed around their processes.
+#
+# Needs the Windows build (INSTALLER_BENCH_BUILD, default build/windows): the script builds the
+# targets it runs.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+small_count=${1:-200} small_mib=${2:-1} large_count=${3:-4} large_mib=${4:-256} runs=${5:-3}
+build=${INSTALLER_BENCH_BUILD:-$root/build/windows}
+work=$(mktemp -d /tmp/download-bench.XXXXXX)
+
+source "$root/tools/wine/session.sh"
+cleanup() {
+  bash "$root/tools/nginx/serve_release.sh" stop "$work/nginx" >/dev/null 2>&1 || true
+  installer_session_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "building the benchmark programs"
+cmake --build "$build" --target download_phase_bench wininet_fetch publish >/dev/null
+bin=$build/bin
+installer_session_start "$build" >/dev/null
+
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+mkdir -p "$work/releases"
+bash "$root/tools/nginx/serve_release.sh" start "$work/nginx" "$work/releases" "127.0.0.1:$port" >/dev/null
+
+now() { date +%s.%N; }
+least() { awk -v t="$1" -v b="$2" 'BEGIN { print (b == "" || t + 0 < b + 0) ? t : b }'; }
+# A Windows program's own figure: the value after <key> in its output, in seconds.
+reported() { tr -d '\r' | awk -v key="$1" '{ for (i = 1; i < NF; i++) if ($i == key) printf "%.3f", $(i + 1) / 1000 }'; }
+field() { tr -d '\r' | awk -v key="$1" '{ for (i = 1; i < NF; i++) if ($i == key) print $(i + 1) }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# bench_release <name> <files> <MiB each>
+bench_release() {
+  local name=$1 count=$2 mib=$3
+  local product=$work/$name.product release=$work/releases/$name
+  local url="http://127.0.0.1:$port/zentrix/update/$name"
+  mkdir -p "$product"
+  local i
+  for ((i = 0; i < count; i++)); do
+    head -c "$((mib * 1024 * 1024))" /dev/urandom >"$product/$(printf 'f%04d.bin' "$i")"
+  done
+  (cd "$product" && md5sum -- *.bin) >"$work/$name.sums"
+  wine "$bin/publish.exe" "$(winepath -w "$product")" "$(winepath -w "$release")" --folder r1 --version 1.0 >/dev/null
+  cat "$release"/r1/*.bin >/dev/null  # from the page cache, like every later read
+
+  local t_ours="" t_wininet="" t_curl="" t_reinstall="" t_classify="" t_md5sum="" peak="" t out start
+  for ((i = 0; i < runs; i++)); do
+    rm -rf "$work/install" "$work/wininet" "$work/curl"
+    # Each tool starts with nothing of the others' writes left to flush.
+    sync
+    out=$(wine "$bin/download_phase_bench.exe" "$url" "$(winepath -w "$work/install")")
+    t_ours=$(least "$(reported phase_ms <<<"$out")" "$t_ours")
+    peak=$(field peak_private_kib <<<"$out")
+    [ "$(field jobs <<<"$out")" = "$count" ] || { echo "ours: expected $count jobs: $out" >&2; exit 1; }
+
+    mkdir -p "$work/wininet"
+    sync
+    out=$(wine "$bin/wininet_fetch.exe" "$url/r1" "$(winepath -w "$release/r1/md5.txt")" "$(winepath -w "$work/wininet")")
+    t_wininet=$(least "$(reported fetch_ms <<<"$out")" "$t_wininet")
+
+    mkdir -p "$work/curl"
+    (cd "$work/curl" && for f in "$product"/*.bin; do b=$(basename "$f"); printf 'url = "%s/r1/%s"\noutput = "%s"\n' "$url" "$b" "$b"; done) >"$work/curl.config"
+    sync
+    start=$(now)
+    (cd "$work/curl" && curl --parallel --parallel-max 3 --fail --silent --no-progress-meter -K "$work/curl.config" && md5sum --quiet -c "$work/$name.sums")
+    t=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }')
+    t_curl=$(least "$t" "$t_curl")
+  done
+
+  # A complete installation: every file in place; nothing to fetch.
+  rm -rf "$work/install" "$work/wininet" "$work/curl"
+  mkdir -p "$work/install"
+  cp "$product"/*.bin "$work/install/"
+  cat "$work/install"/*.bin >/dev/null
+  for ((i = 0; i < runs; i++)); do
+    out=$(wine "$bin/download_phase_bench.exe" "$url" "$(winepath -w "$work/install")")
+    [ "$(field jobs <<<"$out")" = "0" ] || { echo "re-install: expected 0 jobs: $out" >&2; exit 1; }
+    t_reinstall=$(least "$(reported phase_ms <<<"$out")" "$t_reinstall")
+    t_classify=$(least "$(reported classify_ms <<<"$out")" "$t_classify")
+    start=$(now)
+    md5sum "$work/install"/*.bin >/dev/null
+    t=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }')
+    t_md5sum=$(least "$t" "$t_md5sum")
+  done
+  rm -rf "$work/install" "$product" "$release"
+
+  local mb
+  mb=$(awk -v n="$count" -v m="$mib" 'BEGIN { print n * m * 1.048576 }')
+  echo
+  echo "$count files of $mib MiB (best of $runs)"
+  printf '  %-38s %8.3f s %8.1f MB/s\n' "download phase (ours, Wine)" "$t_ours" "$(awk -v m="$mb" -v t="$t_ours" 'BEGIN { print m / t }')"
+  printf '  %-38s %8.3f s %8.1f MB/s\n' "WinINet, 3 threads, no checks (Wine)" "$t_wininet" "$(awk -v m="$mb" -v t="$t_wininet" 'BEGIN { print m / t }')"
+  printf '  %-38s %8.3f s %8.1f MB/s\n' "curl --parallel-max 3 + md5sum -c" "$t_curl" "$(awk -v m="$mb" -v t="$t_curl" 'BEGIN { print m / t }')"
+  printf '  %-38s %8.3f s\n' "re-install, classification (ours)" "$t_reinstall"
+  printf '  %-38s %8.3f s\n' "classification alone (ClassifyJobs)" "$t_classify"
+  printf '  %-38s %8.3f s\n' "md5sum over the installed files" "$t_md5sum"
+  echo "  ratio ours / WinINet          $(ratio "$t_ours" "$t_wininet")   (target at most 1.10)"
+  echo "  ratio ours / curl + md5sum    $(ratio "$t_ours" "$t_curl")"
+  echo "  ratio re-install / md5sum     $(ratio "$t_reinstall" "$t_md5sum")   (target at most 1.20)"
+  echo "  ratio classification / md5sum $(ratio "$t_classify" "$t_md5sum")"
+  echo "  peak private memory (ours)    $peak KiB"
+}
+
+echo "download benchmark ($(nproc) cores, nginx on loopback)"
+if [ "$small_count" -gt 0 ]; then bench_release small "$small_count" "$small_mib"; fi
+if [ "$large_count" -gt 0 ]; then bench_release large "$large_count" "$large_mib"; fi

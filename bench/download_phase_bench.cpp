@@ -1,0 +1,80 @@
+// Runs the installer's download phase once, as the install command starts it, against a
+// download server, and reports the time from the install thread's start to downloadComplete and
+// the process's peak memory. Over a complete installation this is the re-install case: the
+// manifests, then classification only.
+//
+//   download_phase_bench.exe <server URL> <install folder>
+//
+// Prints "phase_ms <ms> classify_ms <ms> jobs <jobsTotal> peak_working_set_kib <KiB>
+// peak_private_kib <KiB>", where classify_ms is one more ClassifyJobs over the list the phase
+// loaded: the hashing alone, without the manifests' transfers and WinINet's first use.
+#include <windows.h>
+// windows.h first: the process-status header relies on its types.
+#include <psapi.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "download/download_phase.h"
+#include "download/job_queue.h"
+
+namespace {
+
+bool PhaseOver(const DownloadPhase& phase) {
+  if (phase.installThread.load()) return false;
+  for (const std::atomic<HANDLE>& slot : phase.workerThreads) {
+    if (slot.load()) return false;
+  }
+  return true;
+}
+
+// "http://host:port/path" -> "host:port".
+std::string HostOf(const std::string& url) {
+  const size_t start = url.find("://");
+  if (start == std::string::npos) return std::string();
+  const size_t end = url.find('/', start + 3);
+  return url.substr(start + 3, end == std::string::npos ? std::string::npos : end - start - 3);
+}
+
+double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+  LARGE_INTEGER frequency;
+  ::QueryPerformanceFrequency(&frequency);
+  return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: download_phase_bench.exe <server URL> <install folder>\n");
+    return 2;
+  }
+  auto phase = std::make_shared<DownloadPhase>();
+  phase->installContext.SetInstallDir(argv[2]);
+  phase->installContext.SetServerUrl(argv[1]);
+  phase->installContext.primaryHost = HostOf(argv[1]);
+  phase->installContext.secondaryHost = HostOf(argv[1]);
+
+  LARGE_INTEGER start, end;
+  ::QueryPerformanceCounter(&start);
+  if (!StartInstallThread(phase)) return 1;
+  // The window's timer looks every 200 ms; a millisecond here keeps the measurement fine.
+  while (!PhaseOver(*phase)) ::Sleep(1);
+  ::QueryPerformanceCounter(&end);
+
+  InstallContext& context = phase->installContext;
+  LARGE_INTEGER classifyStart, classifyEnd;
+  ::QueryPerformanceCounter(&classifyStart);
+  ClassifyJobs(context.GetInstallDir(), context.GetStagingDir(), context.jobs, context.lock);
+  ::QueryPerformanceCounter(&classifyEnd);
+
+  PROCESS_MEMORY_COUNTERS memory{};
+  ::GetProcessMemoryInfo(::GetCurrentProcess(), &memory, sizeof memory);
+  const int complete = phase->downloadComplete.load();
+  std::printf("phase_ms %.1f classify_ms %.1f jobs %d peak_working_set_kib %lu peak_private_kib %lu\n",
+              Milliseconds(start, end), Milliseconds(classifyStart, classifyEnd), static_cast<int>(phase->jobsTotal.load()), static_cast<unsigned long>(memory.PeakWorkingSetSize / 1024),
+              static_cast<unsigned long>(memory.PeakPagefileUsage / 1024));
+  ClearJobsAfterStop(*phase, StopDownloadThreads(*phase));
+  return complete == 1 ? 0 : 1;
+}

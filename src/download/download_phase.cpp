@@ -1,0 +1,286 @@
+#include "download/download_phase.h"
+
+#include <process.h>
+
+#include <mutex>
+
+#include "download/file_digest.h"
+#include "download/http_transfer.h"
+#include "download/job_queue.h"
+#include "download/job_queue_rules.h"
+#include "download/manifests.h"
+#include "download/url_rules.h"
+
+namespace {
+
+using PhaseRef = std::shared_ptr<DownloadPhase>;
+
+constexpr RECT kSpinnerRect = {175, 0, 425, 250};
+constexpr DWORD kSpinnerStepMs = 80;
+// A safety net only: an idle worker is normally woken by SignalListChanged or the stop.
+constexpr DWORD kIdleWaitMs = 250;
+constexpr DWORD kAnimationStopWaitMs = 1000;
+constexpr DWORD kWorkerStopWaitMs = 5000;
+
+// The copy of the phase a thread was started with; the thread deletes it as its last act.
+std::unique_ptr<PhaseRef> TakeStartArgument(void* argument) {
+  return std::unique_ptr<PhaseRef>(static_cast<PhaseRef*>(argument));
+}
+
+// Created suspended and resumed only once its handle is in its field: a thread that ends at
+// once would otherwise find its field still empty, and the handle stored after it would stand
+// for a thread that is gone.
+bool StartPhaseThread(unsigned(__stdcall* body)(void*), const PhaseRef& phase, std::atomic<HANDLE>& field) {
+  auto* argument = new PhaseRef(phase);
+  const uintptr_t started = _beginthreadex(nullptr, 0, body, argument, CREATE_SUSPENDED, nullptr);
+  if (started == 0) {
+    delete argument;
+    return false;
+  }
+  const HANDLE thread = reinterpret_cast<HANDLE>(started);
+  field.store(thread);
+  ::ResumeThread(thread);
+  return true;
+}
+
+// The handle rule at a thread's end: the field may already have been emptied by the window's
+// destruction, which then owns and closes the handle.
+void ReleaseOwnHandle(std::atomic<HANDLE>& field) {
+  if (HANDLE own = field.exchange(nullptr)) ::CloseHandle(own);
+}
+
+// Waits for a thread whose handle was taken out of its field; ends it by force when the wait
+// runs out. False when it had to be ended by force.
+bool WaitOrTerminate(HANDLE thread, DWORD timeoutMs) {
+  UniqueKernelHandle owned(thread);
+  if (::WaitForSingleObject(thread, timeoutMs) != WAIT_TIMEOUT) return true;
+  ::TerminateThread(thread, 0);
+  return false;
+}
+
+// Makes the animation's pause follow networkFailed. Called by the thread whose exchange changed
+// the flag; re-reading the flag after the store keeps a raise and a clear that cross each other
+// from leaving the mark paused while the network is fine (or turning while it is not).
+void FollowNetworkFailure(DownloadPhase& phase) {
+  for (;;) {
+    const int32_t failed = phase.networkFailed.load();
+    phase.animationPaused.store(failed);
+    if (phase.networkFailed.load() == failed) return;
+  }
+}
+
+enum class StepOutcome { Fetched, Failed, NothingToTake };
+
+StepOutcome RunOneJob(DownloadPhase& phase) {
+  InstallContext& context = phase.installContext;
+  DownloadJob job;
+  if (!TakePendingJob(context.jobs, context.lock, job)) return StepOutcome::NothingToTake;
+  const std::string localPath = LocalFilePath(context.GetStagingDir(), job.relativePath);
+  // A wrong digest counts exactly like a failed transfer.
+  const bool fetched = FetchToFile(ProductFileUrl(context.GetDownloadUrl(), job.relativePath), localPath) &&
+                       FileMatchesDigest(localPath, job);
+  if (!fetched) {
+    RaiseNetworkFailure(phase);
+    SetJobState(context.jobs, context.lock, job, Pending);
+    phase.SignalListChanged();
+    return StepOutcome::Failed;
+  }
+  ClearNetworkFailure(phase);
+  const int32_t done = phase.jobsDone.fetch_add(1) + 1;
+  SetJobState(context.jobs, context.lock, job, Staged);
+  phase.progressFraction.store(ProgressFraction(done, phase.jobsTotal.load()));
+  return StepOutcome::Fetched;
+}
+
+void FinishDownload(DownloadPhase& phase) {
+  phase.animationRunning.store(0);
+  phase.downloadComplete.store(1);
+  // Idle workers wake, find the list settled and end too (each one wakes the next); pausing
+  // ones end without finishing their pause.
+  phase.SignalListChanged();
+  phase.SignalDownloadFinished();
+}
+
+template <int Slot>
+unsigned __stdcall WorkerThread(void* argument) {
+  const std::unique_ptr<PhaseRef> phase = TakeStartArgument(argument);
+  WorkerLoop(**phase);
+  ReleaseOwnHandle((*phase)->workerThreads[Slot]);
+  return 0;
+}
+
+constexpr unsigned(__stdcall* kWorkerEntries[3])(void*) = {WorkerThread<0>, WorkerThread<1>, WorkerThread<2>};
+
+// One pass of the install thread over the server's manifests; true when it got the list and
+// either started the workers or found nothing to download.
+bool RunManifestCycle(const PhaseRef& phase) {
+  InstallContext& context = phase->installContext;
+  const std::string stagingDir = context.GetStagingDir();
+  const std::string releaseDescription = ReleaseDescriptionPath(stagingDir);
+  std::string serverUrl = context.GetServerUrl();
+  const bool described = FetchWithHostFallback(
+      serverUrl, [&](const std::string& base) { return FetchToFile(ReleaseDescriptionUrl(base), releaseDescription); },
+      context.primaryHost, context.secondaryHost);
+  if (!described) {
+    RaiseNetworkFailure(*phase);
+    return false;
+  }
+  context.SetServerUrl(serverUrl);
+  ClearNetworkFailure(*phase);
+
+  const std::string downloadUrl = ReadDownloadUrl(releaseDescription, serverUrl);
+  context.SetDownloadUrl(downloadUrl);
+  const std::string fileList = FileListPath(stagingDir);
+  if (!FetchToFile(FileListUrl(downloadUrl), fileList)) {
+    RaiseNetworkFailure(*phase);
+    return false;
+  }
+  ClearNetworkFailure(*phase);
+  // The window may be gone already; a worker started now would only fetch for nobody.
+  if (phase->StopRequested()) return false;
+
+  LoadJobList(fileList, context.jobs, context.lock);
+  phase->jobsTotal.store(ClassifyJobs(context.GetInstallDir(), stagingDir, context.jobs, context.lock));
+  if (phase->jobsTotal.load() < 1) {
+    phase->downloadComplete.store(1);
+    return true;
+  }
+  for (int slot = 0; slot < 3; ++slot) {
+    if (!phase->workerThreads[slot].load()) StartPhaseThread(kWorkerEntries[slot], phase, phase->workerThreads[slot]);
+  }
+  return true;
+}
+
+}  // namespace
+
+DownloadPhase::DownloadPhase()
+    : stopEvent_(::CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+      // Auto-reset: one job back in the list wakes one idle worker, and a signal given while no
+      // worker waits is kept for the next one.
+      listChangedEvent_(::CreateEventA(nullptr, FALSE, FALSE, nullptr)),
+      finishedEvent_(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+
+DownloadPhase::~DownloadPhase() = default;
+
+void DownloadPhase::RequestStop() {
+  keepRunning.store(0);
+  animationRunning.store(0);
+  ::SetEvent(stopEvent_.get());
+}
+
+bool DownloadPhase::StopRequested() const { return ::WaitForSingleObject(stopEvent_.get(), 0) == WAIT_OBJECT_0; }
+
+bool DownloadPhase::WaitForStop(DWORD timeoutMs) const {
+  return ::WaitForSingleObject(stopEvent_.get(), timeoutMs) == WAIT_OBJECT_0;
+}
+
+void DownloadPhase::SignalListChanged() { ::SetEvent(listChangedEvent_.get()); }
+
+void DownloadPhase::WaitForListChange(DWORD timeoutMs) const {
+  const HANDLE events[2] = {stopEvent_.get(), listChangedEvent_.get()};
+  ::WaitForMultipleObjects(2, events, FALSE, timeoutMs);
+}
+
+void DownloadPhase::SignalDownloadFinished() { ::SetEvent(finishedEvent_.get()); }
+
+void DownloadPhase::WaitBeforeRetry(DWORD timeoutMs) const {
+  const HANDLE events[2] = {stopEvent_.get(), finishedEvent_.get()};
+  ::WaitForMultipleObjects(2, events, FALSE, timeoutMs);
+}
+
+bool RaiseNetworkFailure(DownloadPhase& phase) {
+  int32_t expected = 0;
+  if (!phase.networkFailed.compare_exchange_strong(expected, 1)) return false;
+  FollowNetworkFailure(phase);
+  return true;
+}
+
+bool ClearNetworkFailure(DownloadPhase& phase) {
+  int32_t expected = 1;
+  if (!phase.networkFailed.compare_exchange_strong(expected, 0)) return false;
+  FollowNetworkFailure(phase);
+  return true;
+}
+
+bool StartAnimationThread(const std::shared_ptr<DownloadPhase>& phase) {
+  if (phase->animationThread.load()) return false;
+  return StartPhaseThread(AnimationThread, phase, phase->animationThread);
+}
+
+bool StartInstallThread(const std::shared_ptr<DownloadPhase>& phase) {
+  if (phase->installThread.load()) return false;
+  return StartPhaseThread(InstallThread, phase, phase->installThread);
+}
+
+bool StopDownloadThreads(DownloadPhase& phase) {
+  // Before any wait: every wait of the phase ends at once, and the install thread, which is not
+  // waited for, ends at its next step.
+  phase.RequestStop();
+  if (HANDLE animation = phase.animationThread.exchange(nullptr)) WaitOrTerminate(animation, kAnimationStopWaitMs);
+  bool workerEndedByForce = false;
+  for (std::atomic<HANDLE>& slot : phase.workerThreads) {
+    if (HANDLE worker = slot.exchange(nullptr)) {
+      if (!WaitOrTerminate(worker, kWorkerStopWaitMs)) workerEndedByForce = true;
+    }
+  }
+  return workerEndedByForce;
+}
+
+bool ClearJobsAfterStop(DownloadPhase& phase, bool workerEndedByForce) {
+  // A worker ended by force may have died holding the lock, or in the middle of a change.
+  if (workerEndedByForce || phase.downloadComplete.load() != 1) return false;
+  std::lock_guard<CriticalSection> guard(phase.installContext.lock);
+  phase.installContext.ClearJobs();
+  return true;
+}
+
+unsigned __stdcall InstallThread(void* argument) {
+  const std::unique_ptr<PhaseRef> phase = TakeStartArgument(argument);
+  if ((*phase)->sendBeginInstallEvent) (*phase)->sendBeginInstallEvent();
+  (*phase)->installStartTick.store(::GetTickCount());
+  RetryPause pause;
+  while ((*phase)->keepRunning.load() != 0 && !RunManifestCycle(*phase)) {
+    (*phase)->WaitForStop(pause.Next());
+  }
+  ReleaseOwnHandle((*phase)->installThread);
+  return 0;
+}
+
+unsigned __stdcall AnimationThread(void* argument) {
+  const std::unique_ptr<PhaseRef> phase = TakeStartArgument(argument);
+  DownloadPhase& state = **phase;
+  while (state.animationRunning.load() != 0) {
+    if (state.animationPaused.load() == 0) {
+      if (HWND window = state.window.load()) ::InvalidateRect(window, &kSpinnerRect, FALSE);
+      state.spinnerAngle.store(NextSpinnerAngle(state.spinnerAngle.load()));
+    }
+    state.WaitForStop(kSpinnerStepMs);
+  }
+  ReleaseOwnHandle(state.animationThread);
+  return 0;
+}
+
+bool DownloadOneJob(DownloadPhase& phase) { return RunOneJob(phase) == StepOutcome::Fetched; }
+
+void WorkerLoop(DownloadPhase& phase) {
+  RetryPause pause;
+  InstallContext& context = phase.installContext;
+  while (phase.keepRunning.load() != 0) {
+    const StepOutcome outcome = RunOneJob(phase);
+    if (outcome == StepOutcome::Fetched) {
+      pause.Reset();
+      continue;
+    }
+    if (DownloadFinished(phase.jobsDone.load(), phase.jobsTotal.load(), AllJobsSettled(context.jobs, context.lock))) {
+      FinishDownload(phase);
+      return;
+    }
+    // Retries go on without limit, but neither a failing server nor the list is polled flat out.
+    if (outcome == StepOutcome::Failed) {
+      phase.WaitBeforeRetry(pause.Next());
+    } else {
+      phase.WaitForListChange(kIdleWaitMs);
+    }
+  }
+  phase.animationRunning.store(0);
+}
