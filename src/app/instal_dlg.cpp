@@ -3,7 +3,6 @@
 #include <gdiplus.h>
 
 #include <cstdio>
-#include <mutex>
 
 #include "app/progress_bar.h"
 #include "app/instal_dlg_internal.h"
@@ -356,10 +355,6 @@ LRESULT CInstalDlg::OnDestroy(WPARAM, LPARAM) {
   phase_->window = nullptr;
   const bool workerEndedByForce = StopDownloadThreads(*phase_);
   installContext.instanceMutex.reset();
-  // A worker ended by force may have died holding the lock or halfway through a list change.
-  if (!workerEndedByForce && downloadComplete == 1) {
-    std::lock_guard<CriticalSection> guard(installContext.lock);
-    installContext.ClearJobs();
-  }
+  ClearJobsAfterStop(*phase_, workerEndedByForce);
   return Default();
 }

@@ -190,10 +190,6 @@ TEST(Finalisation, UnobtainedFileIsReportedAndTheRestIsStillDone) {
   ProductLinksRemover links;
 
   bool noticeShown = false;
-  DialogDriver notice([&](HWND box) {
-    noticeShown = true;
-    ::SendMessageA(box, WM_COMMAND, MAKEWPARAM(IDC_MSG_OK, BN_CLICKED), 0);
-  });
   RunWindow([&](CInstalDlg& dialog, HWND window) {
     dialog.installContext.SetInstallDir(installDir);
     {
@@ -209,6 +205,11 @@ TEST(Finalisation, UnobtainedFileIsReportedAndTheRestIsStillDone) {
     dialog.desktopCheck.checkState = 0;
     dialog.ShowPage(1);
     dialog.downloadComplete = 1;
+    // Waits for the move notice, which the tick below runs modally on this thread.
+    DialogDriver notice([&](HWND box) {
+      noticeShown = DialogItemText(box, IDC_MSG_BODY) == kMoveFailed;
+      ::SendMessageA(box, WM_COMMAND, MAKEWPARAM(IDC_MSG_OK, BN_CLICKED), 0);
+    });
     ::SendMessageA(window, WM_TIMER, kProgressTimer, 0);
     EXPECT_EQ(dialog.currentPage, 2);
     EXPECT_TRUE(::IsWindowVisible(dialog.GetDlgItem(IDC_LAUNCH)));
