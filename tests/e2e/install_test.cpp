@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/progress_bar.h"
 #include "e2e/instal_process.h"
 #include "e2e/installation.h"
 #include "e2e/installer_driver.h"
@@ -39,7 +38,6 @@ constexpr char kNetworkFailureLine[] = "连接服务器失败，请检查网络�
 constexpr char kCloseQuestion[] = "尊敬的用户,当前系统正在执行安装,你确定要退出安装操作么?";
 constexpr char kMarkerVariable[] = "BRENLO_SAMPLE_MARKER";
 constexpr char kProductTitle[] = "Brenlo 行情";
-constexpr int kBarRow = 280;  // a row inside the green part of the bar (y 278 to 281)
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -253,28 +251,6 @@ class Install : public ::testing::Test {
   std::vector<std::string> productFiles_ = FilesBelow(SampleProductDir());
   ScratchFolder scratch_{"e2e_install"};
 };
-
-// The bar's green part ends where the installer's geometry puts it for the fraction.
-bool BarShows(const ScreenCapture& page, float fraction, std::string& problem) {
-  const ProgressBarGeometry g = ComputeProgressBar(fraction, 200, 277, 400, 283);
-  const COLORREF green = RGB(128, 173, 22);
-  const COLORREF white = RGB(255, 255, 255);
-  struct Probe {
-    int x;
-    COLORREF colour;
-  } probes[] = {{g.innerLeft + 1, green}, {g.fillX - 3, green}, {g.fillX + 4, white}, {g.innerRight - 1, white}};
-  for (const Probe& p : probes) {
-    const COLORREF seen = page.At(p.x, kBarRow);
-    if (ColourDistance(seen, p.colour) > 8) {
-      char text[96];
-      std::snprintf(text, sizeof text, "pixel (%d, %d) is %06lX, expected %06lX (fillX %d)", p.x, kBarRow,
-                    static_cast<unsigned long>(seen), static_cast<unsigned long>(p.colour), g.fillX);
-      problem = text;
-      return false;
-    }
-  }
-  return true;
-}
 
 TEST_F(Install, FreshInstallIntoAChosenFolderLeavesEveryOutputAndStartsTheProduct) {
   const std::string marker = scratch_ / "main-started.txt";

@@ -1,5 +1,9 @@
 #include "e2e/installer_driver.h"
 
+#include <cstdio>
+#include <vector>
+
+#include "app/progress_bar.h"
 #include "resources/resource.h"
 #include "support/remote_window.h"
 #include "support/ui_test_support.h"
@@ -7,6 +11,8 @@
 namespace {
 
 constexpr DWORD kDialogTimeoutMs = 30000;
+constexpr RECT kBarRect = {200, 277, 400, 283};
+constexpr int kBarRow = 280;  // a row inside the green part (y 278 to 281)
 
 }  // namespace
 
@@ -54,4 +60,29 @@ HWND WaitForMessageDialog(const InstalProcess& installer, HWND window, const std
   HWND dialog = nullptr;
   WaitUntil([&] { return (dialog = FindOtherDialog(installer.id(), window, body)) != nullptr; }, timeoutMs);
   return dialog;
+}
+
+bool BarShows(const ScreenCapture& page, float fraction, std::string& problem) {
+  const ProgressBarGeometry g = ComputeProgressBar(fraction, kBarRect.left, kBarRect.top, kBarRect.right, kBarRect.bottom);
+  const COLORREF green = RGB(128, 173, 22);
+  const COLORREF white = RGB(255, 255, 255);
+  struct Probe {
+    int x;
+    COLORREF colour;
+  };
+  // Probes stay clear of the rounded ends, whose edge pixels are blended by neither colour.
+  std::vector<Probe> probes;
+  if (g.fillX - 3 > g.innerLeft) probes.insert(probes.end(), {{g.innerLeft + 1, green}, {g.fillX - 3, green}});
+  if (g.fillX + 4 < g.innerRight) probes.insert(probes.end(), {{g.fillX + 4, white}, {g.innerRight - 1, white}});
+  for (const Probe& p : probes) {
+    const COLORREF seen = page.At(p.x, kBarRow);
+    if (ColourDistance(seen, p.colour) > 8) {
+      char text[128];
+      std::snprintf(text, sizeof text, "pixel (%d, %d) is COLORREF %06lX, expected %06lX (fillX %d)", p.x, kBarRow,
+                    static_cast<unsigned long>(seen), static_cast<unsigned long>(p.colour), g.fillX);
+      problem = text;
+      return false;
+    }
+  }
+  return true;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "e2e/instal_process.h"
+#include "support/ui_test_support.h"
 
 constexpr int kReadyPage = 0;
 constexpr int kInstallingPage = 1;
@@ -26,3 +27,8 @@ std::string ChooseInstallFolder(const InstalProcess& installer, HWND window, con
 
 // The installer's own message dialog (CDlg_Msg) showing `body`, or null on time-out.
 HWND WaitForMessageDialog(const InstalProcess& installer, HWND window, const std::string& body, DWORD timeoutMs);
+
+// Whether a capture of the installing page (window origin at 0, 0) shows the progress bar for
+// `fraction`: green up to where the installer's bar geometry ends the filled part, white after
+// it. Otherwise `problem` names the first pixel that differs.
+bool BarShows(const ScreenCapture& page, float fraction, std::string& problem);
