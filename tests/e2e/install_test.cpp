@@ -270,11 +270,12 @@ TEST_F(Install, FreshInstallIntoAChosenFolderLeavesEveryOutputAndStartsTheProduc
   ScreenCapture installing;
   EXPECT_TRUE(WaitUntil(
       [&] {
-        installing = CaptureWindow(window, "e2e-installing-page");
+        installing = CaptureWindow(window);
         return BarShows(installing, fraction, barProblem);
       },
       kStepTimeoutMs))
       << "the bar does not show " << percentage << ": " << barProblem;
+  CaptureWindow(window, "e2e-installing-page");
   EXPECT_NE(DialogItemText(window, IDC_STATUS), "") << "no status line";
 
   ASSERT_TRUE(primary_.SetFaults("{}") && secondary_.SetFaults("{}"));

@@ -8,6 +8,7 @@
 
 #include "framework/com_ptr.h"
 #include "framework/handle.h"
+#include "shell_paths.h"
 #include "support/scratch_folder.h"
 #include "support/ui_test_support.h"
 
@@ -18,21 +19,6 @@ constexpr char kOlderProductKey[] = "{44F7BB70-A27D-4DBB-A7D4-A05F1B3C2749}";
 constexpr char kUninstallBranch[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr char kWowUninstallBranch[] = "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr DWORD kProcessEndTimeoutMs = 10000;
-
-std::string ShellFolder(int csidl) {
-  char path[MAX_PATH] = {};
-  if (FAILED(::SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return std::string();
-  return path;
-}
-
-std::wstring Wide(const std::string& text) {
-  const int length = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-  if (length <= 0) return std::wstring();
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
-  wide.resize(static_cast<size_t>(length - 1));
-  return wide;
-}
 
 void CollectFiles(const std::string& folder, const std::string& prefix, std::vector<std::string>& files) {
   WIN32_FIND_DATAA found;
@@ -53,30 +39,21 @@ bool IsMainExe(const char* exeName) { return ::lstrcmpiA(exeName, "main.exe") ==
 
 }  // namespace
 
-std::string DesktopFolder() { return ShellFolder(CSIDL_DESKTOPDIRECTORY); }
+std::string DesktopFolder() { return ShellFolderPath(CSIDL_DESKTOPDIRECTORY); }
 
 ShortcutPaths Shortcuts() {
   ShortcutPaths paths;
   paths.desktop = DesktopFolder() + "\\Brenlo.lnk";
-  paths.quickLaunch = ShellFolder(CSIDL_APPDATA) + "\\Microsoft\\Internet Explorer\\Quick Launch\\Brenlo.lnk";
-  paths.startMenuFolder = ShellFolder(CSIDL_STARTMENU) + "\\Brenlo";
+  paths.quickLaunch = ShellFolderPath(CSIDL_APPDATA) + "\\Microsoft\\Internet Explorer\\Quick Launch\\Brenlo.lnk";
+  paths.startMenuFolder = ShellFolderPath(CSIDL_STARTMENU) + "\\Brenlo";
   paths.startMenuProduct = paths.startMenuFolder + "\\Brenlo.lnk";
   paths.startMenuUninstall = paths.startMenuFolder + "\\完全卸载.lnk";
   return paths;
 }
 
 std::string LinkTarget(const std::string& linkPath) {
-  const std::string unreadable = "<unreadable link>";
-  ComPtr<IShellLinkA> link;
-  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                reinterpret_cast<void**>(link.put()))))
-    return unreadable;
-  ComPtr<IPersistFile> file;
-  if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.put())))) return unreadable;
-  if (FAILED(file->Load(Wide(linkPath).c_str(), STGM_READ))) return unreadable;
-  char target[MAX_PATH] = {};
-  if (FAILED(link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH))) return unreadable;
-  return target;
+  const std::string target = ReadLinkTarget(linkPath);
+  return target.empty() ? "<unreadable link>" : target;
 }
 
 bool CreateLink(const std::string& linkPath, const std::string& target) {
@@ -88,7 +65,7 @@ bool CreateLink(const std::string& linkPath, const std::string& target) {
   if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.put())))) return false;
   link->SetPath(target.c_str());
   ::MakeSureDirectoryPathExists(linkPath.c_str());
-  return SUCCEEDED(file->Save(Wide(linkPath).c_str(), TRUE));
+  return SUCCEEDED(file->Save(AnsiToWide(linkPath).c_str(), TRUE));
 }
 
 std::string RegistryKey::Describe() const {

@@ -121,6 +121,7 @@ ScreenCapture CaptureWindow(HWND window, const std::string& name) {
   RECT r{};
   ::GetWindowRect(window, &r);
   ScreenCapture capture = CaptureScreen(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  if (name.empty()) return capture;
   const std::string folder = BinaryDir() + "\\screenshots";
   ::CreateDirectoryA(folder.c_str(), nullptr);
   capture.SaveBmp(folder + "\\" + name + ".bmp");

@@ -33,5 +33,5 @@ std::string ChildTexts(HWND window);
 // BFFM_SETSELECTIONA; the path is written into that process's memory for the call.
 bool SelectBrowserFolder(HWND browser, const std::string& path);
 
-// The window's rectangle on the screen, captured and written to <build>/screenshots/<name>.bmp.
-ScreenCapture CaptureWindow(HWND window, const std::string& name);
+// The window's rectangle on the screen; with a name also written to <build>/screenshots/<name>.bmp.
+ScreenCapture CaptureWindow(HWND window, const std::string& name = std::string());

@@ -5,8 +5,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include "framework/com_ptr.h"
 #include "framework/handle.h"
+#include "shell_paths.h"
 #include "uninstall_rules.h"
 
 namespace {
@@ -35,37 +35,8 @@ bool IsFile(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::string ShellFolder(int csidl) {
-  char path[MAX_PATH] = {};
-  if (FAILED(::SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return std::string();
-  return path;
-}
-
-std::wstring Wide(const std::string& text) {
-  const int length = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-  if (length <= 0) return std::wstring();
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
-  wide.resize(static_cast<size_t>(length - 1));
-  return wide;
-}
-
-// The target a link file names, or "" when it cannot be read.
-std::string LinkTarget(const std::string& linkPath) {
-  ComPtr<IShellLinkA> link;
-  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                reinterpret_cast<void**>(link.put()))))
-    return std::string();
-  ComPtr<IPersistFile> file;
-  if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.put())))) return std::string();
-  if (FAILED(file->Load(Wide(linkPath).c_str(), STGM_READ))) return std::string();
-  char target[MAX_PATH] = {};
-  if (FAILED(link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH))) return std::string();
-  return target;
-}
-
 void RemoveLinkTo(const std::string& linkPath, const std::string& target, UninstallReport& report) {
-  if (!IsFile(linkPath) || !SamePathIgnoringCase(LinkTarget(linkPath), target)) return;
+  if (!IsFile(linkPath) || !SamePathIgnoringCase(ReadLinkTarget(linkPath), target)) return;
   if (::DeleteFileA(linkPath.c_str())) {
     ++report.shortcutsRemoved;
   } else {
@@ -131,17 +102,17 @@ bool LooksLikeInstallation(const std::string& folder) {
 
 void RemoveShortcuts(const std::string& folder, UninstallReport& report) {
   const std::string program = folder + "\\main.exe";
-  const std::string desktop = ShellFolder(CSIDL_DESKTOPDIRECTORY);
+  const std::string desktop = ShellFolderPath(CSIDL_DESKTOPDIRECTORY);
   if (!desktop.empty()) RemoveLinkTo(desktop + "\\" + kLinkName, program, report);
 
-  const std::string appData = ShellFolder(CSIDL_APPDATA);
+  const std::string appData = ShellFolderPath(CSIDL_APPDATA);
   if (!appData.empty()) {
     const std::string quickLaunch = appData + kQuickLaunchSuffix + "\\" + kLinkName;
-    if (IsFile(quickLaunch) && SamePathIgnoringCase(LinkTarget(quickLaunch), program)) UnpinFromTaskbar(quickLaunch);
+    if (IsFile(quickLaunch) && SamePathIgnoringCase(ReadLinkTarget(quickLaunch), program)) UnpinFromTaskbar(quickLaunch);
     RemoveLinkTo(quickLaunch, program, report);
   }
 
-  const std::string startMenu = ShellFolder(CSIDL_STARTMENU);
+  const std::string startMenu = ShellFolderPath(CSIDL_STARTMENU);
   if (!startMenu.empty()) {
     const std::string links = startMenu + "\\" + kStartMenuFolder;
     RemoveLinkTo(links + "\\" + kLinkName, program, report);
