@@ -17,6 +17,7 @@
 #include "e2e/installation.h"
 #include "e2e/installer_driver.h"
 #include "resources/resource.h"
+#include "support/artwork.h"
 #include "support/dialog_driver.h"
 #include "support/remote_window.h"
 #include "support/scratch_folder.h"
@@ -129,7 +130,8 @@ class Install : public ::testing::Test {
       EXPECT_EQ(problem, "") << "choosing the install folder";
       if (!problem.empty()) return nullptr;
     }
-    EXPECT_TRUE(SendClick(window, IDC_INSTALL));
+    // Posted: the command may wait for a begin record on the way, or show a message box.
+    EXPECT_TRUE(PostClick(window, IDC_INSTALL));
     EXPECT_TRUE(WaitForPage(window, kInstallingPage, kStepTimeoutMs))
         << "the install button did not lead to the installing page: " << DescribeInstaller(window);
     return ShownPage(window) == kInstallingPage ? window : nullptr;
@@ -281,7 +283,15 @@ TEST_F(Install, FreshInstallIntoAChosenFolderLeavesEveryOutputAndStartsTheProduc
   ASSERT_TRUE(primary_.SetFaults("{}") && secondary_.SetFaults("{}"));
   ASSERT_TRUE(WaitForPage(window, kFinishedPage, kFinishTimeoutMs)) << DescribeInstaller(window);
   FlushPaint(window);
-  CaptureWindow(window, "e2e-finished-page");
+  const ScreenCapture finished = CaptureWindow(window, "e2e-finished-page");
+  const ScreenCapture artwork = RenderArtwork("finished.jpg");
+  ASSERT_EQ(artwork.width, 600) << "finished.jpg could not be decoded";
+  // Places away from the buttons show the finished picture, and nothing of the installing page.
+  const POINT samples[] = {{40, 100}, {120, 60}, {250, 120}, {420, 80}, {300, 240}, {520, 130}, {300, 280}};
+  for (POINT p : samples) {
+    EXPECT_LE(ColourDistance(finished.At(p.x, p.y), artwork.At(p.x, p.y)), 8)
+        << "pixel (" << p.x << ", " << p.y << ") of the finished page differs from finished.jpg";
+  }
 
   ExpectInstalled(kChosenDir, 0);
 
@@ -315,7 +325,7 @@ TEST_F(Install, AnUntickedAgreementBlocksTheInstallButton) {
 
   // Ticked again, the same button installs.
   ASSERT_TRUE(SendClick(window, IDC_AGREE));
-  ASSERT_TRUE(SendClick(window, IDC_INSTALL));
+  ASSERT_TRUE(PostClick(window, IDC_INSTALL));
   EXPECT_TRUE(WaitForPage(window, kInstallingPage, kStepTimeoutMs)) << DescribeInstaller(window);
 }
 
@@ -335,7 +345,7 @@ TEST_F(Install, TheCustomInstallButtonTogglesTheHeightInPlace) {
     EXPECT_EQ(now.right - now.left, 600);
   }
   // Installing shrinks the stretched window back.
-  ASSERT_TRUE(SendClick(window, IDC_INSTALL));
+  ASSERT_TRUE(PostClick(window, IDC_INSTALL));
   ASSERT_TRUE(WaitForPage(window, kInstallingPage, kStepTimeoutMs)) << DescribeInstaller(window);
   EXPECT_EQ(ClientHeight(window), 300);
 }
@@ -349,7 +359,7 @@ TEST_F(Install, CloseAsksOnTheReadyAndInstallingPagesButNotOnTheFinishedPage) {
   for (int page : {kReadyPage, kInstallingPage}) {
     SCOPED_TRACE("page " + std::to_string(page));
     if (page == kInstallingPage) {
-      ASSERT_TRUE(SendClick(window, IDC_INSTALL));
+      ASSERT_TRUE(PostClick(window, IDC_INSTALL));
       ASSERT_TRUE(WaitForPage(window, kInstallingPage, kStepTimeoutMs)) << DescribeInstaller(window);
     }
     ASSERT_TRUE(PostClick(window, IDC_CLOSE));
