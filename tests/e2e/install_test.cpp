@@ -30,7 +30,7 @@ namespace {
 constexpr DWORD kStartTimeoutMs = 30000;
 constexpr DWORD kStepTimeoutMs = 60000;
 // A whole download phase on loopback takes seconds; the bound only catches a hang.
-constexpr DWORD kFinishTimeoutMs = 180000;
+constexpr DWORD kFinishTimeoutMs = 120000;
 
 // A blank (the uninstall command must be quoted) and "乗", whose second GBK byte is 0x5C.
 const std::string kChosenParent = "C:\\安装 e2e乗";
