@@ -118,7 +118,8 @@ class Install : public ::testing::Test {
   }
 
   // Starts the installer, puts the install folder in place and presses install; returns the
-  // window on the installing page, or null after a failure.
+  // window once it left the ready page, or null after a failure. With nothing to download the
+  // installing page may last only one timer tick, so the finished page counts as well.
   HWND StartInstall(InstalProcess& installer, const std::string& dir) {
     HWND window = installer.WaitForMainWindow(kStartTimeoutMs);
     EXPECT_NE(window, nullptr) << "no installer window";
@@ -132,9 +133,12 @@ class Install : public ::testing::Test {
     }
     // Posted: the command may wait for a begin record on the way, or show a message box.
     EXPECT_TRUE(PostClick(window, IDC_INSTALL));
-    EXPECT_TRUE(WaitForPage(window, kInstallingPage, kStepTimeoutMs))
+    const bool left = WaitUntil(
+        [&] { return !::IsWindow(window) || ShownPage(window) == kInstallingPage || ShownPage(window) == kFinishedPage; },
+        kStepTimeoutMs);
+    EXPECT_TRUE(left && ::IsWindow(window))
         << "the install button did not lead to the installing page: " << DescribeInstaller(window);
-    return ShownPage(window) == kInstallingPage ? window : nullptr;
+    return left && ::IsWindow(window) ? window : nullptr;
   }
 
   static std::string ParentFolderOf(const std::string& dir) { return dir.substr(0, dir.rfind("\\Tolvar")); }
@@ -282,16 +286,25 @@ TEST_F(Install, FreshInstallIntoAChosenFolderLeavesEveryOutputAndStartsTheProduc
 
   ASSERT_TRUE(primary_.SetFaults("{}") && secondary_.SetFaults("{}"));
   ASSERT_TRUE(WaitForPage(window, kFinishedPage, kFinishTimeoutMs)) << DescribeInstaller(window);
-  FlushPaint(window);
-  const ScreenCapture finished = CaptureWindow(window, "e2e-finished-page");
   const ScreenCapture artwork = RenderArtwork("finished.jpg");
   ASSERT_EQ(artwork.width, 600) << "finished.jpg could not be decoded";
-  // Places away from the buttons show the finished picture, and nothing of the installing page.
+  // Places away from the buttons show the finished picture, and nothing of the installing page
+  // (its mark and its bar) once the page has been painted.
   const POINT samples[] = {{40, 100}, {120, 60}, {250, 120}, {420, 80}, {300, 240}, {520, 130}, {300, 280}};
-  for (POINT p : samples) {
-    EXPECT_LE(ColourDistance(finished.At(p.x, p.y), artwork.At(p.x, p.y)), 8)
-        << "pixel (" << p.x << ", " << p.y << ") of the finished page differs from finished.jpg";
-  }
+  std::string difference;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const ScreenCapture finished = CaptureWindow(window);
+        difference.clear();
+        for (POINT p : samples) {
+          if (ColourDistance(finished.At(p.x, p.y), artwork.At(p.x, p.y)) > 8)
+            difference += " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+        }
+        return difference.empty();
+      },
+      kStepTimeoutMs))
+      << "pixels of the finished page differ from finished.jpg at" << difference;
+  CaptureWindow(window, "e2e-finished-page");
 
   ExpectInstalled(kChosenDir, 0);
 
