@@ -339,7 +339,8 @@ TEST_F(Install, AnUntickedAgreementBlocksTheInstallButton) {
   // Ticked again, the same button installs.
   ASSERT_TRUE(SendClick(window, IDC_AGREE));
   ASSERT_TRUE(PostClick(window, IDC_INSTALL));
-  EXPECT_TRUE(WaitForPage(window, kInstallingPage, kStepTimeoutMs)) << DescribeInstaller(window);
+  EXPECT_TRUE(WaitForPage(window, kInstallingPage, kStepTimeoutMs))
+      << "ticked again, the install button did not install: " << DescribeInstaller(window);
 }
 
 TEST_F(Install, TheCustomInstallButtonTogglesTheHeightInPlace) {
