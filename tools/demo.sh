@@ -10,9 +10,7 @@ demo="$root/build/demo"
 
 bash tools/setup.sh
 cmake --preset windows >/dev/null
-cmake --build --preset windows --target Instal sample_product
-cmake --preset host >/dev/null
-cmake --build --preset host --target publish
+cmake --build --preset windows --target Instal sample_release
 mkdir -p "$demo"
 
 if [ -n "${DISPLAY:-}" ]; then export INSTALLER_KEEP_DISPLAY=1; fi

@@ -1,55 +1,16 @@
 // Start-up of the real Instal.exe: window placement, texts, artwork and the single-instance guard.
 #include <windows.h>
-#include <ole2.h>
-#include <olectl.h>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <vector>
-
 #include "e2e/instal_process.h"
+#include "support/artwork.h"
 #include "support/ui_test_support.h"
 
 namespace {
 
 constexpr DWORD kStartTimeoutMs = 30000;
 constexpr char kAlreadyRunning[] = "已有一个安装程序正在运行";
-
-// The ready page's background as the installer's own decoder renders it.
-ScreenCapture RenderReadyPicture() {
-  std::ifstream file(SourceDir() + "\\src\\resources\\art\\ready.jpg", std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  ScreenCapture empty;
-  if (bytes.empty()) return empty;
-  HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-  std::memcpy(::GlobalLock(block), bytes.data(), bytes.size());
-  ::GlobalUnlock(block);
-  IStream* stream = nullptr;
-  ::CreateStreamOnHGlobal(block, TRUE, &stream);
-  IPicture* picture = nullptr;
-  ::OleLoadPicture(stream, static_cast<LONG>(bytes.size()), FALSE, IID_IPicture, reinterpret_cast<void**>(&picture));
-  stream->Release();
-  if (!picture) return empty;
-  OLE_XSIZE_HIMETRIC width = 0;
-  OLE_YSIZE_HIMETRIC height = 0;
-  picture->get_Width(&width);
-  picture->get_Height(&height);
-  HDC screen = ::GetDC(nullptr);
-  HDC memory = ::CreateCompatibleDC(screen);
-  HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 600, 300);
-  HGDIOBJ previous = ::SelectObject(memory, bitmap);
-  picture->Render(memory, 0, 0, 600, 300, 0, height, width, -height, nullptr);
-  ScreenCapture capture = CaptureDc(memory, 0, 0, 600, 300);
-  ::SelectObject(memory, previous);
-  ::DeleteObject(bitmap);
-  ::DeleteDC(memory);
-  ::ReleaseDC(nullptr, screen);
-  picture->Release();
-  return capture;
-}
 
 TEST(StartUp, WindowOpensAtOriginWithTheReadyPage) {
   InstalProcess installer;
@@ -81,7 +42,7 @@ TEST(StartUp, WindowOpensAtOriginWithTheReadyPage) {
   CaptureScreen(0, 0, 600, 450).SaveBmp(BinaryDir() + "\\screenshots\\custom-install-area.bmp");
   ::SetWindowPos(window, nullptr, 0, 0, 600, 300, SWP_NOMOVE | SWP_NOZORDER);
 
-  ScreenCapture expected = RenderReadyPicture();
+  ScreenCapture expected = RenderArtwork("ready.jpg");
   ASSERT_EQ(expected.width, 600) << "ready.jpg could not be decoded";
   const POINT samples[] = {{40, 100}, {120, 60}, {250, 120}, {420, 80}, {300, 240}, {520, 130}, {200, 20}};
   for (POINT p : samples) {

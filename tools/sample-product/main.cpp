@@ -2,32 +2,108 @@
 // starts and asks to exit. Its window has the product's class and carries capital.ini's
 // [Soft] FullName in its title; it answers the registered message "exit " + its title with
 // [Soft] UpdateExitReturn and then ends.
+//
+// Tests of the installer's handling of running copies start it with one of these switches:
+//   /answer-zero       answer the exit request with 0 and keep running
+//   /never-answer      block inside the exit request for a long time, then answer 0
+//   /foreign-class     use a window class that is not the product's
+//   /marker <file>     write <file> once the window is up (also when the environment variable
+//                      BRENLO_SAMPLE_MARKER names a file, for a copy the installer starts)
+// The marker holds "pid=", "cwd=" and "args=" lines; the file is written under a temporary name
+// and renamed, so whoever sees it sees it whole.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
 constexpr char kWindowClass[] = "DravoMainWindowClass";
+constexpr char kForeignWindowClass[] = "DravoQuoteBoardClass";
+constexpr char kMarkerVariable[] = "BRENLO_SAMPLE_MARKER";
+// Long enough for any test's bound on an unanswered request, short enough that a forgotten copy
+// does not live on for ever.
+constexpr DWORD kNeverAnswerMs = 15 * 60 * 1000;
 
-// capital.ini beside the program. Plain buffers keep the program small (no C++ library).
-void IniPath(char (&path)[MAX_PATH]) {
+enum class ExitAnswer { Agreed, Zero, Never };
+
+struct Options {
+  ExitAnswer answer = ExitAnswer::Agreed;
+  bool foreignClass = false;
+  std::string marker;
+};
+
+Options ParseOptions() {
+  Options options;
+  for (int i = 1; i < __argc; ++i) {
+    const char* arg = __argv[i];
+    if (std::strcmp(arg, "/answer-zero") == 0) {
+      options.answer = ExitAnswer::Zero;
+    } else if (std::strcmp(arg, "/never-answer") == 0) {
+      options.answer = ExitAnswer::Never;
+    } else if (std::strcmp(arg, "/foreign-class") == 0) {
+      options.foreignClass = true;
+    } else if (std::strcmp(arg, "/marker") == 0 && i + 1 < __argc) {
+      options.marker = __argv[++i];
+    }
+  }
+  if (options.marker.empty()) {
+    char value[MAX_PATH] = {};
+    const DWORD length = ::GetEnvironmentVariableA(kMarkerVariable, value, sizeof value);
+    if (length > 0 && length < sizeof value) options.marker = value;
+  }
+  return options;
+}
+
+// capital.ini beside the program.
+std::string IniPath() {
+  char path[MAX_PATH] = {};
   ::GetModuleFileNameA(nullptr, path, MAX_PATH);
   // CharNextA steps over double-byte characters, whose second byte may be a backslash byte.
   char* cut = path;
   for (char* p = path; *p; p = ::CharNextA(p)) {
     if (*p == '\\') cut = p + 1;
   }
-  std::snprintf(cut, static_cast<size_t>(path + MAX_PATH - cut), "capital.ini");
+  *cut = '\0';
+  return std::string(path) + "capital.ini";
+}
+
+void WriteMarker(const std::string& marker) {
+  char folder[MAX_PATH] = {};
+  ::GetCurrentDirectoryA(sizeof folder, folder);
+  const std::string text = "pid=" + std::to_string(::GetCurrentProcessId()) + "\r\ncwd=" + folder +
+                           "\r\nargs=" + ::GetCommandLineA() + "\r\n";
+  const std::string partial = marker + ".partial";
+  HANDLE file = ::CreateFileA(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  const BOOL wrote = ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  ::CloseHandle(file);
+  if (wrote && written == text.size()) {
+    ::MoveFileExA(partial.c_str(), marker.c_str(), MOVEFILE_REPLACE_EXISTING);
+  } else {
+    ::DeleteFileA(partial.c_str());
+  }
 }
 
 UINT exitMessage = 0;
 int exitAnswer = 1234;
+ExitAnswer answerMode = ExitAnswer::Agreed;
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (exitMessage != 0 && message == exitMessage) {
-    ::PostQuitMessage(0);
-    return exitAnswer;
+    switch (answerMode) {
+      case ExitAnswer::Agreed:
+        ::PostQuitMessage(0);
+        return exitAnswer;
+      case ExitAnswer::Zero:
+        return 0;
+      case ExitAnswer::Never:
+        ::Sleep(kNeverAnswerMs);
+        return 0;
+    }
   }
   if (message == WM_DESTROY) {
     ::PostQuitMessage(0);
@@ -39,28 +115,31 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
-  char ini[MAX_PATH] = {};
-  IniPath(ini);
+  const Options options = ParseOptions();
+  answerMode = options.answer;
+  const std::string ini = IniPath();
   char fullName[260] = {};
-  ::GetPrivateProfileStringA("Soft", "FullName", "Kaskel", fullName, sizeof fullName, ini);
-  exitAnswer = static_cast<int>(::GetPrivateProfileIntA("Soft", "UpdateExitReturn", 1234, ini));
+  ::GetPrivateProfileStringA("Soft", "FullName", "Kaskel", fullName, sizeof fullName, ini.c_str());
+  exitAnswer = static_cast<int>(::GetPrivateProfileIntA("Soft", "UpdateExitReturn", 1234, ini.c_str()));
   char title[300];
   std::snprintf(title, sizeof title, "%s 行情", fullName);
   char exitName[310];
   std::snprintf(exitName, sizeof exitName, "exit %s", title);
   exitMessage = ::RegisterWindowMessageA(exitName);
 
+  const char* className = options.foreignClass ? kForeignWindowClass : kWindowClass;
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = WindowProc;
   windowClass.hInstance = instance;
   windowClass.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  windowClass.lpszClassName = kWindowClass;
+  windowClass.lpszClassName = className;
   ::RegisterClassA(&windowClass);
-  HWND window = ::CreateWindowA(kWindowClass, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 400,
-                                200, nullptr, nullptr, instance, nullptr);
+  HWND window = ::CreateWindowA(className, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 400, 200,
+                                nullptr, nullptr, instance, nullptr);
   if (!window) return 1;
   ::ShowWindow(window, show);
+  if (!options.marker.empty()) WriteMarker(options.marker);
   MSG message;
   while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
     ::TranslateMessage(&message);

@@ -1,0 +1,458 @@
+// Whole installations of the published sample product by the real Instal.exe, against the test
+// servers on the build's download, statistics and analytics hosts (with_servers.py starts them
+// around this program). Every output of an installation is checked where the user or the
+// product would find it: files, version record, shortcuts, registry, campaign file, the requests
+// the statistics server received, and the product running at the end.
+#include <windows.h>
+#include <objbase.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "e2e/instal_process.h"
+#include "e2e/installation.h"
+#include "e2e/installer_driver.h"
+#include "resources/resource.h"
+#include "support/artwork.h"
+#include "support/dialog_driver.h"
+#include "support/remote_window.h"
+#include "support/scratch_folder.h"
+#include "support/test_server_client.h"
+#include "support/ui_test_support.h"
+#include "telemetry/device_id.h"
+
+namespace {
+
+constexpr DWORD kStartTimeoutMs = 30000;
+constexpr DWORD kStepTimeoutMs = 60000;
+// A whole download phase on loopback takes seconds; the bound only catches a hang.
+constexpr DWORD kFinishTimeoutMs = 120000;
+
+// A blank (the uninstall command must be quoted) and "乗", whose second GBK byte is 0x5C.
+const std::string kChosenParent = "C:\\安装 e2e乗";
+const std::string kChosenDir = kChosenParent + "\\Tolvar";
+constexpr char kNetworkFailureLine[] = "连接服务器失败，请检查网络。网络正常后，系统将自动进行安装。";
+constexpr char kCloseQuestion[] = "尊敬的用户,当前系统正在执行安装,你确定要退出安装操作么?";
+constexpr char kMarkerVariable[] = "BRENLO_SAMPLE_MARKER";
+constexpr char kProductTitle[] = "Brenlo 行情";
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string PercentDecoded(const std::string& text) {
+  std::string decoded;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      decoded += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      decoded += text[i];
+    }
+  }
+  return decoded;
+}
+
+// The text the installer shows for `done` of `total` files: a 32-bit fraction, times 100,
+// truncated.
+std::string PercentageText(int done, int total) {
+  const float fraction = static_cast<float>(done) / static_cast<float>(total);
+  return "..." + std::to_string(static_cast<int>(fraction * 100.0)) + "%";
+}
+
+std::string WithSlashes(std::string path) {
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (static_cast<unsigned char>(path[i]) >= 0x81) {
+      ++i;  // a GBK lead byte: its trail byte may be 0x5C and is no separator
+    } else if (path[i] == '\\') {
+      path[i] = '/';
+    }
+  }
+  return path;
+}
+
+class Install : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(primary_.valid() && secondary_.valid() && stats_.valid())
+        << "run this program under tests/support/with_servers.py with servers primary, secondary and stats";
+    for (const TestServerClient* server : {&primary_, &secondary_, &stats_})
+      ASSERT_TRUE(server->Reset()) << "test server " << server->hostPort() << " does not answer";
+    ASSERT_FALSE(releaseFolder_.empty()) << "no published release in " << SampleReleaseDir();
+    ASSERT_TRUE(SUCCEEDED(::CoInitialize(nullptr)));
+    CleanPrefix({kChosenParent});
+  }
+
+  void TearDown() override {
+    primary_.Reset();
+    secondary_.Reset();
+    ::SetEnvironmentVariableA(kMarkerVariable, nullptr);
+    CleanPrefix({kChosenParent});
+    ::CoUninitialize();
+  }
+
+  std::string ReleasePath(const std::string& relative) const {
+    return "/zentrix/update/" + releaseFolder_ + "/" + WithSlashes(relative);
+  }
+
+  // The same faults on both download hosts, so that neither can stand in for the other.
+  void SetDownloadFaults(const std::string& json) {
+    ASSERT_TRUE(primary_.SetFaults(json));
+    ASSERT_TRUE(secondary_.SetFaults(json));
+  }
+
+  // Holds the download at all but one file: main.exe answers 503 until the faults are cleared,
+  // and the installer fetches it again and again meanwhile.
+  void HoldMainExe() {
+    SetDownloadFaults("{\"" + ReleasePath("main.exe") + "\": {\"status\": 503}}");
+  }
+
+  int ProductFileRequests() const {
+    int count = 0;
+    for (const std::string& file : productFiles_)
+      count += primary_.RequestCount(ReleasePath(file)) + secondary_.RequestCount(ReleasePath(file));
+    return count;
+  }
+
+  // Starts the installer, puts the install folder in place and presses install; returns the
+  // window once it left the ready page, or null after a failure. With nothing to download the
+  // installing page may last only one timer tick, so the finished page counts as well.
+  HWND StartInstall(InstalProcess& installer, const std::string& dir) {
+    HWND window = installer.WaitForMainWindow(kStartTimeoutMs);
+    EXPECT_NE(window, nullptr) << "no installer window";
+    if (!window) return nullptr;
+    if (dir == kProposedInstallDir) {
+      EXPECT_EQ(DialogItemText(window, IDC_INSTALL_DIR), dir);
+    } else {
+      const std::string problem = ChooseInstallFolder(installer, window, ParentFolderOf(dir), dir);
+      EXPECT_EQ(problem, "") << "choosing the install folder";
+      if (!problem.empty()) return nullptr;
+    }
+    // Posted: the command may wait for a begin record on the way, or show a message box.
+    EXPECT_TRUE(PostClick(window, IDC_INSTALL));
+    const bool left = WaitUntil(
+        [&] { return !::IsWindow(window) || ShownPage(window) == kInstallingPage || ShownPage(window) == kFinishedPage; },
+        kStepTimeoutMs);
+    EXPECT_TRUE(left && ::IsWindow(window))
+        << "the install button did not lead to the installing page: " << DescribeInstaller(window);
+    return left && ::IsWindow(window) ? window : nullptr;
+  }
+
+  static std::string ParentFolderOf(const std::string& dir) { return dir.substr(0, dir.rfind("\\Tolvar")); }
+
+  // A whole installation into the proposed folder, then the installer closed from its finished
+  // page.
+  void InstallAndClose() {
+    InstalProcess installer;
+    HWND window = StartInstall(installer, kProposedInstallDir);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitForPage(window, kFinishedPage, kFinishTimeoutMs)) << DescribeInstaller(window);
+    ASSERT_TRUE(PostClick(window, IDC_CLOSE));
+    ASSERT_TRUE(installer.WaitForExit(kStepTimeoutMs)) << "the finished page's close button did not end it";
+  }
+
+  void ExpectProductFiles(const std::string& dir) const {
+    for (const std::string& file : productFiles_) {
+      const std::string installed = ReadBytes(dir + "\\" + file);
+      const std::string built = ReadBytes(SampleProductDir() + "\\" + file);
+      EXPECT_TRUE(installed == built) << file << ": " << installed.size() << " bytes installed, " << built.size()
+                                      << " published";
+    }
+  }
+
+  void ExpectVersionRecord(const std::string& dir) const {
+    const std::string record = dir + "\\data\\update\\version.ini";
+    char value[260] = {};
+    ::GetPrivateProfileStringA("VersionInfo", "CurrentVersion", "", value, sizeof value, record.c_str());
+    EXPECT_EQ(std::string(value), PublishedReleaseValue("Version")) << record;
+    // The completion report writes the time after its requests, on its own thread.
+    std::string useTime;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          char text[260] = {};
+          ::GetPrivateProfileStringA("Instal", "UseTime", "", text, sizeof text, record.c_str());
+          useTime = text;
+          return !useTime.empty();
+        },
+        kStepTimeoutMs))
+        << record << " has no [Instal] UseTime";
+    EXPECT_EQ(useTime.find_first_not_of("0123456789"), std::string::npos) << "UseTime=" << useTime;
+  }
+
+  static void ExpectShortcuts(const std::string& dir) {
+    const ShortcutPaths links = Shortcuts();
+    const std::string program = dir + "\\main.exe";
+    for (const std::string& link : {links.desktop, links.quickLaunch, links.startMenuProduct})
+      EXPECT_EQ(LinkTarget(link), program) << link;
+    EXPECT_EQ(LinkTarget(links.startMenuUninstall), dir + "\\uninstal.exe") << links.startMenuUninstall;
+    EXPECT_EQ(ReadBytes("c:\\log.txt"), DesktopFolder() + "\r\n" + program + "\r\nOK!\r\n") << "c:\\log.txt";
+  }
+
+  static void ExpectUninstallEntry(const std::string& dir) {
+    // The test prefix proposes the drive root, so the entry is the machine's.
+    const RegistryKey key = MachineUninstallKey();
+    struct Value {
+      const char* name;
+      std::string data;
+    } values[] = {
+        {"DisplayName", "Brenlo"},
+        {"UninstallString", Quoted(dir + "\\uninstal.exe")},
+        {"Publisher", "Velmora"},
+    };
+    for (const Value& v : values) {
+      bool found = false;
+      DWORD size = 0;
+      EXPECT_EQ(ReadRegistryText(key, v.name, &found, &size), v.data) << key.Describe() << " " << v.name;
+      EXPECT_TRUE(found) << key.Describe() << " " << v.name << " (REG_SZ)";
+      EXPECT_EQ(size, v.data.size() + 1) << v.name << ": stored with its terminating zero";
+    }
+    EXPECT_FALSE(KeyExists(UninstallKeys()[0])) << "a per-user entry as well";
+  }
+
+  static void ExpectCampaignFile(const std::string& dir) {
+    const std::string expected = ReadBytes(SourceDir() + "\\tests\\system\\fixtures\\productid_4001.xml");
+    ASSERT_EQ(expected.size(), 127u);
+    EXPECT_EQ(ReadBytes(dir + "\\data\\productid.xml"), expected);
+  }
+
+  // The begin record (only over an earlier installation), the completion record and the two
+  // analytics events.
+  void ExpectReports(int beginRecords) const {
+    const std::string device = GetDeviceId();
+    const std::string completion = "/tools/pustat2/product/statistics/4001/1/" + device + "/install";
+    EXPECT_TRUE(WaitUntil([&] { return stats_.RequestCount(completion) >= 1; }, kStepTimeoutMs))
+        << "no completion record " << completion;
+    EXPECT_EQ(stats_.RequestCount("/tools/pustat2/product/statistics/4001/0/" + device + "/install"), beginRecords);
+
+    EXPECT_TRUE(WaitUntil([&] { return stats_.RequestCount("/i") >= 2; }, kStepTimeoutMs))
+        << stats_.RequestCount("/i") << " analytics requests";
+    const std::string begin = PercentDecoded(stats_.RequestHead("/i", 0));
+    EXPECT_NE(begin.find("[{\"key\":\"beginInstall\",\"count\":1,\"segmentation\":{\"product_id\":\"4001\"}}]"),
+              std::string::npos)
+        << begin;
+    const std::string install = PercentDecoded(stats_.RequestHead("/i", -1));
+    for (const std::string& part : {std::string("\"key\":\"install\""),
+                                    "\"app_version\":\"" + PublishedReleaseValue("Version") + "\"",
+                                    std::string("\"product_id\":\"4001\""), "device_id=" + device + "&"})
+      EXPECT_NE(install.find(part), std::string::npos) << part << " in " << install;
+  }
+
+  void ExpectInstalled(const std::string& dir, int beginRecords) {
+    SCOPED_TRACE("installed into " + dir);
+    ExpectProductFiles(dir);
+    ExpectVersionRecord(dir);
+    ExpectShortcuts(dir);
+    ExpectUninstallEntry(dir);
+    ExpectCampaignFile(dir);
+    ExpectReports(beginRecords);
+  }
+
+  TestServerClient primary_ = TestServerClient::FromEnvironment("PRIMARY");
+  TestServerClient secondary_ = TestServerClient::FromEnvironment("SECONDARY");
+  TestServerClient stats_ = TestServerClient::FromEnvironment("STATS");
+  std::string releaseFolder_ = PublishedReleaseValue("Folder");
+  std::vector<std::string> productFiles_ = FilesBelow(SampleProductDir());
+  ScratchFolder scratch_{"e2e_install"};
+};
+
+TEST_F(Install, FreshInstallIntoAChosenFolderLeavesEveryOutputAndStartsTheProduct) {
+  const std::string marker = scratch_ / "main-started.txt";
+  ::SetEnvironmentVariableA(kMarkerVariable, marker.c_str());
+  HoldMainExe();
+  InstalProcess installer;
+  HWND window = StartInstall(installer, kChosenDir);
+  ASSERT_NE(window, nullptr);
+
+  // All files but main.exe arrive; the page shows that fraction and stays there.
+  const int total = static_cast<int>(productFiles_.size());
+  const std::string percentage = PercentageText(total - 1, total);
+  ASSERT_TRUE(WaitUntil([&] { return DialogItemText(window, IDC_PROGRESS_TEXT) == percentage; }, kStepTimeoutMs))
+      << "expected \"" << percentage << "\": " << DescribeInstaller(window);
+  const float fraction = static_cast<float>(total - 1) / static_cast<float>(total);
+  std::string barProblem;
+  ScreenCapture installing;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        installing = CaptureWindow(window);
+        return BarShows(installing, fraction, barProblem);
+      },
+      kStepTimeoutMs))
+      << "the bar does not show " << percentage << ": " << barProblem;
+  CaptureWindow(window, "e2e-installing-page");
+  EXPECT_NE(DialogItemText(window, IDC_STATUS), "") << "no status line";
+
+  ASSERT_TRUE(primary_.SetFaults("{}") && secondary_.SetFaults("{}"));
+  ASSERT_TRUE(WaitForPage(window, kFinishedPage, kFinishTimeoutMs)) << DescribeInstaller(window);
+  const ScreenCapture artwork = RenderArtwork("finished.jpg");
+  ASSERT_EQ(artwork.width, 600) << "finished.jpg could not be decoded";
+  // Places away from the buttons show the finished picture, and nothing of the installing page
+  // (its mark and its bar) once the page has been painted.
+  const POINT samples[] = {{40, 100}, {120, 60}, {250, 120}, {420, 80}, {300, 240}, {520, 130}, {300, 280}};
+  std::string difference;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const ScreenCapture finished = CaptureWindow(window);
+        difference.clear();
+        for (POINT p : samples) {
+          if (ColourDistance(finished.At(p.x, p.y), artwork.At(p.x, p.y)) > 8)
+            difference += " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+        }
+        return difference.empty();
+      },
+      kStepTimeoutMs))
+      << "pixels of the finished page differ from finished.jpg at" << difference;
+  CaptureWindow(window, "e2e-finished-page");
+
+  ExpectInstalled(kChosenDir, 0);
+
+  ASSERT_TRUE(PostClick(window, IDC_LAUNCH));
+  EXPECT_TRUE(installer.WaitForExit(kStepTimeoutMs)) << "立即体验 did not end the installer";
+  ASSERT_TRUE(WaitUntil([&] { return FileExists(marker); }, kStepTimeoutMs)) << "main.exe did not start";
+  const std::string started = ReadBytes(marker);
+  EXPECT_NE(started.find("\r\ncwd=" + kChosenDir + "\r\n"), std::string::npos) << started;
+  HWND product = nullptr;
+  EXPECT_TRUE(WaitUntil([&] { return (product = ::FindWindowA(kProductWindowClass, kProductTitle)) != nullptr; },
+                        kStepTimeoutMs))
+      << "no product window";
+  DWORD productId = 0;
+  ::GetWindowThreadProcessId(product, &productId);
+  EXPECT_NE(started.find("pid=" + std::to_string(productId) + "\r\n"), std::string::npos) << started;
+}
+
+TEST_F(Install, AnUntickedAgreementBlocksTheInstallButton) {
+  InstalProcess installer;
+  HWND window = installer.WaitForMainWindow(kStartTimeoutMs);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(SendClick(window, IDC_AGREE));
+  ASSERT_EQ(CheckState(window, IDC_AGREE), 0);
+  // The click returns once the handler did whatever it does.
+  ASSERT_TRUE(SendClick(window, IDC_INSTALL));
+  FlushPaint(window);
+  CaptureWindow(window, "e2e-agreement-unticked");
+  EXPECT_EQ(ShownPage(window), kReadyPage) << DescribeInstaller(window);
+  EXPECT_FALSE(FileExists(kProposedInstallDir)) << "the install folder was made";
+  EXPECT_EQ(primary_.RequestCount() + secondary_.RequestCount(), 0) << "the download began";
+
+  // Ticked again, the same button installs.
+  ASSERT_TRUE(SendClick(window, IDC_AGREE));
+  ASSERT_TRUE(PostClick(window, IDC_INSTALL));
+  EXPECT_TRUE(WaitForPage(window, kInstallingPage, kStepTimeoutMs))
+      << "ticked again, the install button did not install: " << DescribeInstaller(window);
+}
+
+TEST_F(Install, TheCustomInstallButtonTogglesTheHeightInPlace) {
+  InstalProcess installer;
+  HWND window = installer.WaitForMainWindow(kStartTimeoutMs);
+  ASSERT_NE(window, nullptr);
+  RECT before{};
+  ::GetWindowRect(window, &before);
+  for (int expected : {450, 300, 450}) {
+    ASSERT_TRUE(SendClick(window, IDC_CUSTOM));
+    EXPECT_EQ(ClientHeight(window), expected);
+    RECT now{};
+    ::GetWindowRect(window, &now);
+    EXPECT_EQ(now.left, before.left);
+    EXPECT_EQ(now.top, before.top);
+    EXPECT_EQ(now.right - now.left, 600);
+  }
+  // Installing shrinks the stretched window back.
+  ASSERT_TRUE(PostClick(window, IDC_INSTALL));
+  ASSERT_TRUE(WaitForPage(window, kInstallingPage, kStepTimeoutMs)) << DescribeInstaller(window);
+  EXPECT_EQ(ClientHeight(window), 300);
+}
+
+TEST_F(Install, CloseAsksOnTheReadyAndInstallingPagesButNotOnTheFinishedPage) {
+  HoldMainExe();
+  InstalProcess installer;
+  HWND window = installer.WaitForMainWindow(kStartTimeoutMs);
+  ASSERT_NE(window, nullptr);
+
+  for (int page : {kReadyPage, kInstallingPage}) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    if (page == kInstallingPage) {
+      ASSERT_TRUE(PostClick(window, IDC_INSTALL));
+      ASSERT_TRUE(WaitForPage(window, kInstallingPage, kStepTimeoutMs)) << DescribeInstaller(window);
+    }
+    ASSERT_TRUE(PostClick(window, IDC_CLOSE));
+    HWND question = WaitForMessageDialog(installer, window, kCloseQuestion, kStepTimeoutMs);
+    ASSERT_NE(question, nullptr) << "the close button asked nothing";
+    ASSERT_TRUE(PostClick(question, IDC_MSG_CONTINUE));
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(question); }, kStepTimeoutMs));
+    EXPECT_TRUE(installer.running());
+    EXPECT_EQ(ShownPage(window), page);
+  }
+
+  ASSERT_TRUE(primary_.SetFaults("{}") && secondary_.SetFaults("{}"));
+  ASSERT_TRUE(WaitForPage(window, kFinishedPage, kFinishTimeoutMs)) << DescribeInstaller(window);
+  ASSERT_TRUE(PostClick(window, IDC_CLOSE));
+  EXPECT_TRUE(installer.WaitForExit(kStepTimeoutMs))
+      << "the finished page did not close"
+      << (WaitForMessageDialog(installer, window, kCloseQuestion, 0) ? " (it asked the close question)" : "");
+}
+
+TEST_F(Install, ANetworkOutageShowsTheFailureLineAndTheInstallationRecovers) {
+  // No host can give update.ini: one answers 503, the other closes the connection mid-answer.
+  const std::string updateIni = "/zentrix/update/update.ini";
+  ASSERT_TRUE(primary_.SetFaults("{\"" + updateIni + "\": {\"status\": 503}}"));
+  ASSERT_TRUE(secondary_.SetFaults("{\"" + updateIni +
+                                   "\": {\"status\": 500, \"close_after\": 0, \"content_length\": 1000}}"));
+  InstalProcess installer;
+  HWND window = StartInstall(installer, kProposedInstallDir);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return DialogItemText(window, IDC_STATUS) == kNetworkFailureLine; }, kStepTimeoutMs))
+      << "no connection-failure line: " << DescribeInstaller(window);
+  CaptureWindow(window, "e2e-network-failure");
+  EXPECT_EQ(ShownPage(window), kInstallingPage);
+
+  ASSERT_TRUE(primary_.SetFaults("{}") && secondary_.SetFaults("{}"));
+  ASSERT_TRUE(WaitForPage(window, kFinishedPage, kFinishTimeoutMs)) << DescribeInstaller(window);
+  ExpectProductFiles(kProposedInstallDir);
+}
+
+TEST_F(Install, AReinstallOverAnInstallationDownloadsNoProductFileAndFinishes) {
+  ASSERT_NO_FATAL_FAILURE(InstallAndClose());
+  for (const TestServerClient* server : {&primary_, &secondary_, &stats_}) ASSERT_TRUE(server->Reset());
+  ::DeleteFileA("c:\\log.txt");
+
+  InstalProcess installer;
+  HWND window = StartInstall(installer, kProposedInstallDir);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitForPage(window, kFinishedPage, kFinishTimeoutMs)) << DescribeInstaller(window);
+  EXPECT_GE(primary_.RequestCount("/zentrix/update/update.ini") + secondary_.RequestCount("/zentrix/update/update.ini"),
+            1);
+  EXPECT_EQ(ProductFileRequests(), 0) << "product files were downloaded again";
+  // The earlier installation's campaign file makes the install command send a begin record.
+  ExpectInstalled(kProposedInstallDir, 1);
+}
+
+TEST_F(Install, TheUninstallerRemovesWhatTheInstallerMade) {
+  ASSERT_NO_FATAL_FAILURE(InstallAndClose());
+  const std::string dir = kProposedInstallDir;
+  const std::string report = scratch_ / "uninstall-report.txt";
+  const std::string program = dir + "\\uninstal.exe";
+  std::string line = Quoted(program) + " /S /report " + Quoted(report);
+  std::vector<char> writable(line.begin(), line.end());
+  writable.push_back('\0');
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  ASSERT_TRUE(::CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &started));
+  ::CloseHandle(started.hThread);
+  UniqueKernelHandle process(started.hProcess);
+  ASSERT_EQ(::WaitForSingleObject(process.get(), kStepTimeoutMs), WAIT_OBJECT_0);
+  ASSERT_TRUE(WaitUntil([&] { return FileExists(report); }, kStepTimeoutMs)) << "the uninstaller wrote no report";
+  EXPECT_EQ(ReadBytes(report).find("result=ok\r\n"), 0u) << ReadBytes(report);
+
+  EXPECT_FALSE(FileExists(dir));
+  EXPECT_FALSE(FileExists("C:\\Maroven"));
+  const ShortcutPaths links = Shortcuts();
+  for (const std::string& link : {links.desktop, links.quickLaunch, links.startMenuFolder})
+    EXPECT_FALSE(FileExists(link)) << link;
+  for (const RegistryKey& key : UninstallKeys()) EXPECT_FALSE(KeyExists(key)) << key.Describe();
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+#include "e2e/installation.h"
+
+#include <objbase.h>
+#include <shlobj.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+
+#include "framework/com_ptr.h"
+#include "framework/handle.h"
+#include "shell_paths.h"
+#include "support/scratch_folder.h"
+#include "support/ui_test_support.h"
+
+namespace {
+
+constexpr char kProductKey[] = "{a905df5b-adf5-4654-9031-727e450f6b767}";
+constexpr char kOlderProductKey[] = "{44F7BB70-A27D-4DBB-A7D4-A05F1B3C2749}";
+constexpr char kUninstallBranch[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr char kWowUninstallBranch[] = "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr DWORD kProcessEndTimeoutMs = 10000;
+
+void CollectFiles(const std::string& folder, const std::string& prefix, std::vector<std::string>& files) {
+  WIN32_FIND_DATAA found;
+  UniqueFind find(::FindFirstFileA((folder + "\\*").c_str(), &found));
+  if (!find) return;
+  do {
+    const std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      CollectFiles(folder + "\\" + name, prefix + name + "\\", files);
+    } else {
+      files.push_back(prefix + name);
+    }
+  } while (::FindNextFileA(find.get(), &found));
+}
+
+bool IsMainExe(const char* exeName) { return ::lstrcmpiA(exeName, "main.exe") == 0; }
+
+}  // namespace
+
+std::string DesktopFolder() { return ShellFolderPath(CSIDL_DESKTOPDIRECTORY); }
+
+ShortcutPaths Shortcuts() {
+  ShortcutPaths paths;
+  paths.desktop = DesktopFolder() + "\\Brenlo.lnk";
+  paths.quickLaunch = ShellFolderPath(CSIDL_APPDATA) + "\\Microsoft\\Internet Explorer\\Quick Launch\\Brenlo.lnk";
+  paths.startMenuFolder = ShellFolderPath(CSIDL_STARTMENU) + "\\Brenlo";
+  paths.startMenuProduct = paths.startMenuFolder + "\\Brenlo.lnk";
+  paths.startMenuUninstall = paths.startMenuFolder + "\\完全卸载.lnk";
+  return paths;
+}
+
+std::string LinkTarget(const std::string& linkPath) {
+  const std::string target = ReadLinkTarget(linkPath);
+  return target.empty() ? "<unreadable link>" : target;
+}
+
+bool CreateLink(const std::string& linkPath, const std::string& target) {
+  ComPtr<IShellLinkA> link;
+  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(link.put()))))
+    return false;
+  ComPtr<IPersistFile> file;
+  if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.put())))) return false;
+  link->SetPath(target.c_str());
+  ::MakeSureDirectoryPathExists(linkPath.c_str());
+  return SUCCEEDED(file->Save(AnsiToWide(linkPath).c_str(), TRUE));
+}
+
+std::string RegistryKey::Describe() const {
+  return std::string(root == HKEY_CURRENT_USER ? "HKCU\\" : "HKLM\\") + path;
+}
+
+std::vector<RegistryKey> UninstallKeys() {
+  return {{HKEY_CURRENT_USER, std::string(kUninstallBranch) + "\\" + kProductKey},
+          {HKEY_LOCAL_MACHINE, std::string(kWowUninstallBranch) + "\\" + kProductKey},
+          {HKEY_LOCAL_MACHINE, std::string(kUninstallBranch) + "\\" + kOlderProductKey}};
+}
+
+RegistryKey MachineUninstallKey() {
+  if (KeyExists({HKEY_LOCAL_MACHINE, kWowUninstallBranch}))
+    return {HKEY_LOCAL_MACHINE, std::string(kWowUninstallBranch) + "\\" + kProductKey};
+  return {HKEY_LOCAL_MACHINE, std::string(kUninstallBranch) + "\\" + kOlderProductKey};
+}
+
+bool KeyExists(const RegistryKey& key) {
+  HKEY opened = nullptr;
+  if (::RegOpenKeyExA(key.root, key.path.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+  ::RegCloseKey(opened);
+  return true;
+}
+
+std::string ReadRegistryText(const RegistryKey& key, const char* value, bool* found, DWORD* storedSize) {
+  *found = false;
+  HKEY opened = nullptr;
+  if (::RegOpenKeyExA(key.root, key.path.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return std::string();
+  UniqueRegKey owner(opened);
+  char data[1024] = {};
+  DWORD size = sizeof data - 1;
+  DWORD type = 0;
+  if (::RegQueryValueExA(opened, value, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS ||
+      type != REG_SZ)
+    return std::string();
+  *found = true;
+  if (storedSize) *storedSize = size;
+  return data;
+}
+
+bool WriteRegistryText(const RegistryKey& key, const char* value, const std::string& text) {
+  HKEY created = nullptr;
+  if (::RegCreateKeyExA(key.root, key.path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &created,
+                        nullptr) != ERROR_SUCCESS)
+    return false;
+  UniqueRegKey owner(created);
+  return ::RegSetValueExA(created, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+}
+
+std::string SampleProductDir() { return BinaryDir() + "\\sample-product"; }
+std::string SampleReleaseDir() { return BinaryDir() + "\\sample-release"; }
+
+std::vector<std::string> FilesBelow(const std::string& folder) {
+  std::vector<std::string> files;
+  CollectFiles(folder, "", files);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string PublishedReleaseValue(const char* key) {
+  char value[260] = {};
+  ::GetPrivateProfileStringA("Version", key, "", value, sizeof value, (SampleReleaseDir() + "\\update.ini").c_str());
+  return value;
+}
+
+bool CopySampleProduct(const std::string& folder) {
+  for (const std::string& file : FilesBelow(SampleProductDir())) {
+    const std::string target = folder + "\\" + file;
+    ::MakeSureDirectoryPathExists(target.c_str());
+    if (!::CopyFileA((SampleProductDir() + "\\" + file).c_str(), target.c_str(), FALSE)) return false;
+  }
+  return true;
+}
+
+void EndProductProcesses() {
+  // The snapshot reports failure as INVALID_HANDLE_VALUE, as CreateFile does.
+  UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Process32First(snapshot.get(), &entry); more; more = ::Process32Next(snapshot.get(), &entry)) {
+    if (!IsMainExe(entry.szExeFile)) continue;
+    UniqueKernelHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+    if (!process) continue;
+    ::TerminateProcess(process.get(), 1);
+    ::WaitForSingleObject(process.get(), kProcessEndTimeoutMs);
+  }
+}
+
+void CleanPrefix(const std::vector<std::string>& extraFolders) {
+  EndProductProcesses();
+  ScratchFolder::RemoveTree(kProposedInstallDir);
+  ::RemoveDirectoryA("C:\\Maroven");
+  for (const std::string& folder : extraFolders) ScratchFolder::RemoveTree(folder);
+  const ShortcutPaths links = Shortcuts();
+  ::DeleteFileA(links.desktop.c_str());
+  ::DeleteFileA(links.quickLaunch.c_str());
+  ScratchFolder::RemoveTree(links.startMenuFolder);
+  for (const RegistryKey& key : UninstallKeys()) ::RegDeleteKeyA(key.root, key.path.c_str());
+  ::DeleteFileA("c:\\log.txt");
+}

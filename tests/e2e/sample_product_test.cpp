@@ -1,0 +1,131 @@
+// main.exe of the sample product in the modes that the tests of running copies need.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/installation.h"
+#include "framework/handle.h"
+#include "support/scratch_folder.h"
+#include "support/ui_test_support.h"
+
+namespace {
+
+constexpr DWORD kWindowTimeoutMs = 30000;
+constexpr char kTitle[] = "Brenlo 行情";  // capital.ini's FullName, then the window's own word
+
+// One main.exe started from the built sample product; ended by the destructor if still running.
+class ProductProcess {
+ public:
+  explicit ProductProcess(const std::string& arguments) {
+    const std::string program = SampleProductDir() + "\\main.exe";
+    std::string line = "\"" + program + "\" " + arguments;
+    std::vector<char> writable(line.begin(), line.end());
+    writable.push_back('\0');
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (::CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                         &started)) {
+      ::CloseHandle(started.hThread);
+      process_.reset(started.hProcess);
+      id_ = started.dwProcessId;
+    }
+  }
+  ~ProductProcess() {
+    if (running()) ::TerminateProcess(process_.get(), 1);
+    if (process_) ::WaitForSingleObject(process_.get(), kWindowTimeoutMs);
+  }
+  ProductProcess(const ProductProcess&) = delete;
+  ProductProcess& operator=(const ProductProcess&) = delete;
+
+  DWORD id() const { return id_; }
+  bool running() const { return process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
+  bool WaitForExit(DWORD timeoutMs) const {
+    return process_ && ::WaitForSingleObject(process_.get(), timeoutMs) == WAIT_OBJECT_0;
+  }
+  HWND WaitForWindow(const char* className) const {
+    HWND window = nullptr;
+    WaitUntil([&] { return (window = FindProcessWindow(id_, className, kTitle)) != nullptr; }, kWindowTimeoutMs);
+    return window;
+  }
+
+ private:
+  UniqueKernelHandle process_;
+  DWORD id_ = 0;
+};
+
+// Sends the registered exit request; `answered` false when no answer came within the time.
+LRESULT AskToExit(HWND window, DWORD timeoutMs, bool& answered) {
+  const UINT message = ::RegisterWindowMessageA((std::string("exit ") + kTitle).c_str());
+  DWORD_PTR answer = 0;
+  answered = ::SendMessageTimeoutA(window, message, 0, 0, SMTO_NORMAL, timeoutMs, &answer) != 0;
+  return static_cast<LRESULT>(answer);
+}
+
+TEST(SampleProduct, AnswersTheExitRequestAsItsModeSays) {
+  enum class Answer { Agreed, Zero, None };
+  struct Case {
+    const char* arguments;
+    const char* windowClass;
+    Answer answer;
+  } cases[] = {
+      {"", kProductWindowClass, Answer::Agreed},
+      {"/answer-zero", kProductWindowClass, Answer::Zero},
+      {"/never-answer", kProductWindowClass, Answer::None},
+      {"/foreign-class", "DravoQuoteBoardClass", Answer::Agreed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("main.exe ") + c.arguments);
+    ProductProcess product(c.arguments);
+    ASSERT_NE(product.id(), 0u) << "main.exe did not start";
+    HWND window = product.WaitForWindow(c.windowClass);
+    ASSERT_NE(window, nullptr) << "no window of class " << c.windowClass << " titled \"" << kTitle << "\"";
+
+    bool answered = false;
+    // The bound only needs to exceed what a handler that answers at once takes.
+    const LRESULT answer = AskToExit(window, c.answer == Answer::None ? 2000 : kWindowTimeoutMs, answered);
+    switch (c.answer) {
+      case Answer::Agreed:
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(answer, 1234) << "capital.ini's UpdateExitReturn";
+        EXPECT_TRUE(product.WaitForExit(kWindowTimeoutMs)) << "it did not end after agreeing to exit";
+        break;
+      case Answer::Zero:
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(answer, 0);
+        EXPECT_TRUE(product.running());
+        break;
+      case Answer::None:
+        EXPECT_FALSE(answered) << "it answered " << answer;
+        EXPECT_TRUE(product.running());
+        break;
+    }
+  }
+}
+
+TEST(SampleProduct, WritesTheMarkerOnceItsWindowIsUp) {
+  ScratchFolder scratch("sample_marker");
+  const std::string marker = scratch / "started.txt";
+  ProductProcess product("/marker \"" + marker + "\"");
+  ASSERT_NE(product.WaitForWindow(kProductWindowClass), nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return FileExists(marker); }, kWindowTimeoutMs)) << marker;
+  const std::string text = ReadBytes(marker);
+  EXPECT_NE(text.find("pid=" + std::to_string(product.id()) + "\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\ncwd="), std::string::npos) << text;
+  EXPECT_NE(text.find("/marker"), std::string::npos) << text;
+}
+
+TEST(SampleProduct, TheEnvironmentNamesTheMarkerForACopyStartedWithoutArguments) {
+  ScratchFolder scratch("sample_marker_env");
+  const std::string marker = scratch / "started.txt";
+  ::SetEnvironmentVariableA("BRENLO_SAMPLE_MARKER", marker.c_str());
+  ProductProcess product("");
+  ::SetEnvironmentVariableA("BRENLO_SAMPLE_MARKER", nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return FileExists(marker); }, kWindowTimeoutMs)) << marker;
+  EXPECT_NE(ReadBytes(marker).find("pid=" + std::to_string(product.id())), std::string::npos);
+}
+
+}  // namespace

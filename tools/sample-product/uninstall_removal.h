@@ -1,0 +1,34 @@
+// What the sample product's uninstaller removes: the installed files, the installer's shortcuts
+// and the uninstall entry. Each operation adds what it did, and what it could not remove, to the
+// report; none of them asks anything. Call them on one thread with COM initialised
+// (apartment model) for the shortcuts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct UninstallReport {
+  int filesRemoved = 0;
+  int foldersRemoved = 0;
+  int shortcutsRemoved = 0;
+  int entriesRemoved = 0;
+  std::vector<std::string> leftBehind;  // paths and registry keys that could not be removed
+};
+
+// True when `folder` may be emptied: the shape IsInstallFolderShape accepts, a real folder (not a
+// link to another place), and the product's main.exe and capital.ini in it.
+bool LooksLikeInstallation(const std::string& folder);
+
+// The shortcuts the installer made for this folder: desktop and quick-launch "Brenlo.lnk" and the
+// start-menu folder "Brenlo" with "Brenlo.lnk" and "完全卸载.lnk". A link of that name whose
+// target lies elsewhere belongs to another installation and stays.
+void RemoveShortcuts(const std::string& folder, UninstallReport& report);
+
+// The uninstall entries (current user; machine-wide in the 32-bit branch; machine-wide under the
+// older product key) whose "UninstallString" runs this folder's uninstaller.
+void RemoveUninstallEntries(const std::string& folder, UninstallReport& report);
+
+// Deletes the folder with everything in it. A link inside it (junction or symbolic link) is
+// removed as a link; what it points to is never entered. Then removes the maker folder above it
+// when that is named "Maroven" and is left empty.
+void RemoveInstallFolder(const std::string& folder, UninstallReport& report);
