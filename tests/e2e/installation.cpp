@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "download/folders.h"
 #include "framework/com_ptr.h"
 #include "framework/handle.h"
 #include "shell_paths.h"
@@ -64,7 +65,7 @@ bool CreateLink(const std::string& linkPath, const std::string& target) {
   ComPtr<IPersistFile> file;
   if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.put())))) return false;
   link->SetPath(target.c_str());
-  ::MakeSureDirectoryPathExists(linkPath.c_str());
+  MakeSureFolderPathExists(linkPath.c_str());
   return SUCCEEDED(file->Save(AnsiToWide(linkPath).c_str(), TRUE));
 }
 
@@ -136,7 +137,7 @@ std::string PublishedReleaseValue(const char* key) {
 bool CopySampleProduct(const std::string& folder) {
   for (const std::string& file : FilesBelow(SampleProductDir())) {
     const std::string target = folder + "\\" + file;
-    ::MakeSureDirectoryPathExists(target.c_str());
+    MakeSureFolderPathExists(target.c_str());
     if (!::CopyFileA((SampleProductDir() + "\\" + file).c_str(), target.c_str(), FALSE)) return false;
   }
   return true;
