@@ -2,9 +2,11 @@
 # The download phase against the platform's limit and against curl, side by side in one run, on
 # two releases served by nginx on loopback: many small files and a few large ones.
 #
-#   bench/download_bench.sh [small files] [small MiB] [large files] [large MiB] [runs]
+#   bench/download_bench.sh [small files] [small MiB] [large files] [large MiB] [runs] [rate]
 #
-# Defaults: 200 files of 1 MiB, 4 files of 256 MiB, best of 3 runs. For each release:
+# Defaults: 200 files of 1 MiB, 4 files of 256 MiB, best of 3 runs, no rate limit; a rate (nginx's
+# limit_rate per connection, for example 20m) plays a network slower than loopback, where the
+# transfers and not the processors set the pace. For each release:
 #   ours      download_phase_bench.exe under Wine: the install thread's start to downloadComplete
 #             (manifests, classification, three workers fetching and verifying every file)
 #   WinINet   wininet_fetch.exe under Wine: the same requests on three threads, nothing else
@@ -18,7 +20,7 @@
 # targets it runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-small_count=${1:-200} small_mib=${2:-1} large_count=${3:-4} large_mib=${4:-256} runs=${5:-3}
+small_count=${1:-200} small_mib=${2:-1} large_count=${3:-4} large_mib=${4:-256} runs=${5:-3} rate=${6:-}
 build=${INSTALLER_BENCH_BUILD:-$root/build/windows}
 work=$(mktemp -d /tmp/download-bench.XXXXXX)
 
@@ -37,7 +39,8 @@ installer_session_start "$build" >/dev/null
 
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 mkdir -p "$work/releases"
-bash "$root/tools/nginx/serve_release.sh" start "$work/nginx" "$work/releases" "127.0.0.1:$port" >/dev/null
+INSTALLER_NGINX_LIMIT_RATE=${rate:-0} \
+  bash "$root/tools/nginx/serve_release.sh" start "$work/nginx" "$work/releases" "127.0.0.1:$port" >/dev/null
 
 now() { date +%s.%N; }
 least() { awk -v t="$1" -v b="$2" 'BEGIN { print (b == "" || t + 0 < b + 0) ? t : b }'; }
@@ -118,6 +121,6 @@ bench_release() {
   echo "  peak private memory (ours)    $peak KiB"
 }
 
-echo "download benchmark ($(nproc) cores, nginx on loopback)"
+echo "download benchmark ($(nproc) cores, nginx on loopback${rate:+, each connection limited to $rate/s})"
 if [ "$small_count" -gt 0 ]; then bench_release small "$small_count" "$small_mib"; fi
 if [ "$large_count" -gt 0 ]; then bench_release large "$large_count" "$large_mib"; fi

@@ -4,9 +4,9 @@
 
 #include <mutex>
 
-#include "download/file_digest.h"
 #include "download/http_transfer.h"
 #include "download/job_queue.h"
+#include "download/job_list_format.h"
 #include "download/job_queue_rules.h"
 #include "download/manifests.h"
 #include "download/url_rules.h"
@@ -76,9 +76,12 @@ StepOutcome RunOneJob(DownloadPhase& phase) {
   DownloadJob job;
   if (!TakePendingJob(context.jobs, context.lock, job)) return StepOutcome::NothingToTake;
   const std::string localPath = LocalFilePath(context.GetStagingDir(), job.relativePath);
-  // A wrong digest counts exactly like a failed transfer.
-  const bool fetched = FetchToFile(ProductFileUrl(context.GetDownloadUrl(), job.relativePath), localPath) &&
-                       FileMatchesDigest(localPath, job);
+  // Hashed while it arrives, so verification costs no second read and ends with the transfer. A
+  // wrong digest counts exactly like a failed transfer.
+  Digest digest;
+  const bool fetched = FetchToFileAndDigest(ProductFileUrl(context.GetDownloadUrl(), job.relativePath), localPath,
+                                            digest) &&
+                       JobHasDigest(job, digest);
   if (!fetched) {
     RaiseNetworkFailure(phase);
     SetJobState(context.jobs, context.lock, job, Pending);

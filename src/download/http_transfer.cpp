@@ -9,6 +9,7 @@
 #include "download/folders.h"
 #include "download/gbk_text.h"
 #include "download/http_rules.h"
+#include "download/md5.h"
 #include "framework/handle.h"
 
 namespace {
@@ -111,7 +112,8 @@ std::string QueryHeaderText(HINTERNET request, DWORD info) {
   return std::string();
 }
 
-bool FetchInto(const std::string& url, const std::string& path, const FetchOptions& options) {
+// With `md5`, the body is also hashed as it is written.
+bool FetchInto(const std::string& url, const std::string& path, const FetchOptions& options, Md5* md5) {
   // Windows refuses such paths; refusing them here keeps that true wherever the program runs.
   if (!IsWithinMaxPath(path)) return false;
   MakeSureFolderPathExists(path);
@@ -147,6 +149,7 @@ bool FetchInto(const std::string& url, const std::string& path, const FetchOptio
     if (got == 0) break;
     DWORD written = 0;
     if (!::WriteFile(file.get(), buffer.data(), got, &written, nullptr) || written != got) return false;
+    if (md5) md5->Update(buffer.data(), got);
     received += got;
   }
   // A connection that ends early looks like the end of the body to the reader; only the
@@ -193,7 +196,18 @@ bool FetchToFile(std::string url, std::string path) { return FetchToFile(std::mo
 
 bool FetchToFile(std::string url, std::string path, const FetchOptions& options) {
   try {
-    return FetchInto(url, path, options);
+    return FetchInto(url, path, options, nullptr);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool FetchToFileAndDigest(std::string url, std::string path, Digest& digest) {
+  try {
+    Md5 md5;
+    if (!FetchInto(url, path, FetchOptions(), &md5)) return false;
+    digest = md5.Finish();
+    return true;
   } catch (...) {
     return false;
   }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "download/md5.h"
+
 // Time-outs of one fetch, in milliseconds. A server that accepts and then stalls fails the fetch
 // after receiveTimeoutMs instead of holding the calling thread for ever.
 struct FetchOptions {
@@ -20,6 +22,10 @@ struct FetchOptions {
 // the URL cache, and no cookies are sent or kept.
 bool FetchToFile(std::string url, std::string path);
 bool FetchToFile(std::string url, std::string path, const FetchOptions& options);
+
+// FetchToFile that also hashes the body as it writes it: on true, `digest` is the MD5 of the
+// file's whole content, so verifying it needs no second read of the file. Unchanged on false.
+bool FetchToFileAndDigest(std::string url, std::string path, Digest& digest);
 
 // A fire-and-forget GET: follows at most one 301/302/303 redirect by hand, never reads a body,
 // swallows every failure. Connect, send and receive each time out after 10 s.

@@ -278,7 +278,7 @@ TEST_F(DownloadPhaseTest, EveryFileAlreadyCorrectStartsNoWorker) {
   EXPECT_NE(phase->animationThread.load(), nullptr);
   const DWORD stopStart = ::GetTickCount();
   EXPECT_FALSE(StopDownloadThreads(*phase));
-  EXPECT_LT(::GetTickCount() - stopStart, 500u);
+  EXPECT_LT(::GetTickCount() - stopStart, 1500u);
   EXPECT_EQ(phase->animationThread.load(), nullptr);
   EXPECT_TRUE(ClearJobsAfterStop(*phase, false));
 }

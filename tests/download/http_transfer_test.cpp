@@ -77,6 +77,24 @@ TEST_F(HttpTransferTest, FailuresReturnFalseAndKeepWhatArrived) {
   }
 }
 
+TEST_F(HttpTransferTest, TheDigestOfAFetchIsTheDigestOfTheFileItWrote) {
+  // Several reads' worth, ending in a partial one.
+  ASSERT_TRUE(server_.SetFaults(R"({"/big": {"generate": 100000}, "/empty": {"body": ""},
+                                    "/short": {"generate": 50000, "close_after": 20000}})"));
+  const std::string big = Generated(100000);
+  Digest digest{};
+  ASSERT_TRUE(FetchToFileAndDigest(Url("/big"), scratch_ / "big", digest));
+  EXPECT_EQ(digest, DigestOfBuffer(big.data(), static_cast<uint32_t>(big.size())));
+  EXPECT_EQ(ReadBytes(scratch_ / "big"), big);
+  ASSERT_TRUE(FetchToFileAndDigest(Url("/empty"), scratch_ / "empty", digest));
+  EXPECT_EQ(digest, DigestOfBuffer("", 0));
+
+  const Digest untouched = {1, 2, 3, 4};
+  digest = untouched;
+  EXPECT_FALSE(FetchToFileAndDigest(Url("/short"), scratch_ / "short", digest));
+  EXPECT_EQ(digest, untouched) << "a failed fetch leaves the digest alone";
+}
+
 TEST_F(HttpTransferTest, AStalledBodyFailsAfterTheReceiveTimeOut) {
   ASSERT_TRUE(server_.SetFaults(R"({"/stall": {"generate": 50000, "stall_after": 25000, "stall_seconds": 60}})"));
   FetchOptions options;

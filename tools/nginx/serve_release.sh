@@ -9,10 +9,12 @@
 # 127.0.0.2:28082 (secondary); every address must be a loopback one. Everything nginx writes
 # (config, pid, logs, temporary files) stays in <state dir>, which `start` creates; nothing of
 # the system's nginx is used or touched. `start` returns once nginx answers; `stop` ends it.
+# INSTALLER_NGINX_LIMIT_RATE (nginx's limit_rate, for example 20m) caps each connection's rate,
+# to play a network slower than loopback; unset, nothing is capped.
 set -euo pipefail
 
 usage() {
-  sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -50,6 +52,7 @@ http {
   server {
 ${listens}    location /zentrix/update/ {
       alias ${root}/;
+      limit_rate ${INSTALLER_NGINX_LIMIT_RATE:-0};
     }
   }
 }
