@@ -404,6 +404,8 @@ TEST_F(Install, ANetworkOutageShowsTheFailureLineAndTheInstallationRecovers) {
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(WaitUntil([&] { return DialogItemText(window, IDC_STATUS) == kNetworkFailureLine; }, kStepTimeoutMs))
       << "no connection-failure line: " << DescribeInstaller(window);
+  // The text is in the control before it is on the screen: let the repaint happen first.
+  WaitUntil([] { return false; }, 600);
   CaptureWindow(window, "e2e-network-failure");
   EXPECT_EQ(ShownPage(window), kInstallingPage);
 
