@@ -71,9 +71,11 @@ void FollowNetworkFailure(DownloadPhase& phase) {
 
 enum class StepOutcome { Fetched, Failed, NothingToTake };
 
-StepOutcome RunOneJob(DownloadPhase& phase) {
+// One job taken and fetched. A failed job is left Downloading in the list, so the worker can
+// pause before it hands the job back with ReturnFailedJob: were it Pending during the pause, the
+// other workers would take it one after the other and never reach the jobs behind it.
+StepOutcome RunOneJob(DownloadPhase& phase, DownloadJob& job) {
   InstallContext& context = phase.installContext;
-  DownloadJob job;
   if (!TakePendingJob(context.jobs, context.lock, job)) return StepOutcome::NothingToTake;
   const std::string localPath = LocalFilePath(context.GetStagingDir(), job.relativePath);
   // Hashed while it arrives, so verification costs no second read and ends with the transfer. A
@@ -84,8 +86,6 @@ StepOutcome RunOneJob(DownloadPhase& phase) {
                        JobHasDigest(job, digest);
   if (!fetched) {
     RaiseNetworkFailure(phase);
-    SetJobState(context.jobs, context.lock, job, Pending);
-    phase.SignalListChanged();
     return StepOutcome::Failed;
   }
   ClearNetworkFailure(phase);
@@ -93,6 +93,11 @@ StepOutcome RunOneJob(DownloadPhase& phase) {
   SetJobState(context.jobs, context.lock, job, Staged);
   phase.progressFraction.store(ProgressFraction(done, phase.jobsTotal.load()));
   return StepOutcome::Fetched;
+}
+
+void ReturnFailedJob(DownloadPhase& phase, DownloadJob& job) {
+  SetJobState(phase.installContext.jobs, phase.installContext.lock, job, Pending);
+  phase.SignalListChanged();
 }
 
 void FinishDownload(DownloadPhase& phase) {
@@ -263,27 +268,34 @@ unsigned __stdcall AnimationThread(void* argument) {
   return 0;
 }
 
-bool DownloadOneJob(DownloadPhase& phase) { return RunOneJob(phase) == StepOutcome::Fetched; }
+bool DownloadOneJob(DownloadPhase& phase) {
+  DownloadJob job;
+  const StepOutcome outcome = RunOneJob(phase, job);
+  if (outcome == StepOutcome::Failed) ReturnFailedJob(phase, job);
+  return outcome == StepOutcome::Fetched;
+}
 
 void WorkerLoop(DownloadPhase& phase) {
   RetryPause pause;
   InstallContext& context = phase.installContext;
   while (phase.keepRunning.load() != 0) {
-    const StepOutcome outcome = RunOneJob(phase);
+    DownloadJob job;
+    const StepOutcome outcome = RunOneJob(phase, job);
     if (outcome == StepOutcome::Fetched) {
       pause.Reset();
+      continue;
+    }
+    // Retries go on without limit, but neither a failing server nor the list is polled flat out.
+    if (outcome == StepOutcome::Failed) {
+      phase.WaitBeforeRetry(pause.Next());
+      ReturnFailedJob(phase, job);
       continue;
     }
     if (DownloadFinished(phase.jobsDone.load(), phase.jobsTotal.load(), AllJobsSettled(context.jobs, context.lock))) {
       FinishDownload(phase);
       return;
     }
-    // Retries go on without limit, but neither a failing server nor the list is polled flat out.
-    if (outcome == StepOutcome::Failed) {
-      phase.WaitBeforeRetry(pause.Next());
-    } else {
-      phase.WaitForListChange(kIdleWaitMs);
-    }
+    phase.WaitForListChange(kIdleWaitMs);
   }
   phase.animationRunning.store(0);
 }

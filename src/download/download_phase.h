@@ -109,6 +109,7 @@ unsigned __stdcall AnimationThread(void* phase);
 // transfer.
 bool DownloadOneJob(DownloadPhase& phase);
 // A worker's loop: runs DownloadOneJob until nothing is left (then downloadComplete is 1) or the
-// stop. After a failure it pauses (500 ms, growing to 5 s); with nothing to take it waits for the
-// list to change. Both waits end at once on RequestStop.
+// stop. After a failure it pauses (500 ms, growing to 5 s) with the failed job still its own and
+// then hands it back, so the other workers go on with the jobs behind it meanwhile; with nothing
+// to take it waits for the list to change. Both waits end at once on RequestStop.
 void WorkerLoop(DownloadPhase& phase);

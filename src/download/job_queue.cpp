@@ -30,7 +30,13 @@ int ClassifyJobs(const std::string& installDir, const std::string& stagingDir, s
                  CriticalSection& lock) {
   std::lock_guard<CriticalSection> guard(lock);
   int pending = 0;
-  for (DownloadJob* job : jobs) {
+  const std::vector<bool> repeated = RepeatedJobs(jobs);
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    DownloadJob* job = jobs[i];
+    if (repeated[i]) {
+      job->state = InPlace;
+      continue;
+    }
     job->state = ClassifiedState(job->size(), [&] {
       return ClassifyJob(LocalFilePath(installDir, job->relativePath), LocalFilePath(stagingDir, job->relativePath),
                          *job);

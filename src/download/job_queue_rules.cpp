@@ -1,6 +1,10 @@
 #include "download/job_queue_rules.h"
 
 #include <algorithm>
+#include <array>
+#include <set>
+#include <string>
+#include <utility>
 
 JobState StateOnDisk(const std::function<bool()>& installedMatches, const std::function<bool()>& stagedMatches) {
   if (installedMatches()) return InPlace;
@@ -24,6 +28,17 @@ int FirstSameJob(const std::vector<DownloadJob*>& jobs, const DownloadJob& job) 
     if (jobs[i]->SameJob(job)) return static_cast<int>(i);
   }
   return -1;
+}
+
+std::vector<bool> RepeatedJobs(const std::vector<DownloadJob*>& jobs) {
+  std::set<std::pair<std::array<uint32_t, 4>, std::string>> seen;
+  std::vector<bool> repeated;
+  repeated.reserve(jobs.size());
+  for (const DownloadJob* job : jobs) {
+    const std::array<uint32_t, 4> digest = {job->digest[0], job->digest[1], job->digest[2], job->digest[3]};
+    repeated.push_back(!seen.emplace(digest, job->relativePath).second);
+  }
+  return repeated;
 }
 
 bool JobsSettled(const std::vector<DownloadJob*>& jobs) {

@@ -24,6 +24,12 @@ int FirstPendingJob(const std::vector<DownloadJob*>& jobs);
 // Index of the first job with the same digest and relative path (byte-wise), or -1.
 int FirstSameJob(const std::vector<DownloadJob*>& jobs, const DownloadJob& job);
 
+// For each job, whether an earlier line of the list names the same job. Such a repeated line has
+// nothing of its own to fetch: the earlier line stages the file, and since outcomes always go to
+// the first of equal lines, a repeated line taken by a worker could otherwise stay Downloading
+// for ever and the download would never end.
+std::vector<bool> RepeatedJobs(const std::vector<DownloadJob*>& jobs);
+
 // True when no job is Pending or Downloading; true for an empty list.
 bool JobsSettled(const std::vector<DownloadJob*>& jobs);
 

@@ -260,6 +260,26 @@ TEST_F(WrongBytesTest, ThatNeverMatchAreRetriedGentlyUntilTheStop) {
   EXPECT_EQ(phase->installContext.jobs.size(), 1u);
 }
 
+TEST_F(DownloadPhaseTest, AFileThatKeepsFailingDoesNotHoldUpTheFilesBehindIt) {
+  // The failing file comes first in the list: while its worker pauses, the other workers must go
+  // on with the rest instead of taking the failed file in turn.
+  const std::vector<ProductFile> files = {{"\\first.bin", "first"}, {"\\b.bin", "b"}, {"\\c.bin", "c"},
+                                          {"\\d.bin", "d"}, {"\\e.bin", "e"}, {"\\f.bin", "f"}};
+  ServedRelease release("failing_first", files);
+  ASSERT_TRUE(release.valid()) << release.error();
+  const std::string failing = release.FilePath("\\first.bin");
+  ASSERT_TRUE(primary_.SetFaults("{\"" + failing + "\": {\"status\": 503}}"));
+  auto phase = NewPhase(release);
+  ASSERT_TRUE(StartInstallThread(phase));
+
+  EXPECT_TRUE(WaitUntil([&] { return phase->jobsDone.load() == 5; }, kPhaseTimeoutMs))
+      << "files behind the failing one staged: " << phase->jobsDone.load() << " of 5";
+  EXPECT_EQ(phase->downloadComplete.load(), 0);
+  ASSERT_TRUE(primary_.SetFaults("{}"));
+  ExpectCompletedAfterRecovery(*phase);
+  EXPECT_EQ(ReadBytes(StagedPath("\\first.bin")), "first");
+}
+
 TEST_F(DownloadPhaseTest, EveryFileAlreadyCorrectStartsNoWorker) {
   const std::vector<ProductFile> files = NumberedFiles(3);
   ServedRelease release("all_installed", files);

@@ -86,6 +86,13 @@ TEST(JobQueueRules, SameJobNeedsDigestAndPathByteForByte) {
   for (const Case& c : cases) EXPECT_EQ(FirstSameJob(list.pointers, c.probe), c.expected) << c.name;
 }
 
+TEST(JobQueueRules, RepeatedLinesAreFoundAfterTheirFirst) {
+  JobList list({Job(1, "\\a"), Job(2, "\\a"), Job(1, "\\a", Staged), Job(1, "\\A"), Job(2, "\\a")});
+  const std::vector<bool> expected = {false, false, true, false, true};
+  EXPECT_EQ(RepeatedJobs(list.pointers), expected);
+  EXPECT_TRUE(RepeatedJobs({}).empty());
+}
+
 TEST(JobQueueRules, SettledMeansNothingPendingOrDownloading) {
   struct Case {
     std::vector<JobState> states;

@@ -124,6 +124,21 @@ TEST_F(JobQueueTest, SetJobStateActsOnTheFirstOfTwoSameLines) {
   EXPECT_EQ(StateOf(1), Downloading);
 }
 
+TEST_F(JobQueueTest, ARepeatedLineIsNotFetchedTwice) {
+  // Outcomes go to the first of two equal lines, so a second line taken by a worker would stay
+  // Downloading for ever after a failure of both and the download would never end.
+  List(JobFor("\\same.bin", "same"));
+  List(JobFor("\\other.bin", "other"));
+  List(JobFor("\\same.bin", "same"));
+  EXPECT_EQ(ClassifyJobs(install_.path(), staging_.path(), context_.jobs, context_.lock), 2);
+  EXPECT_EQ(StateOf(2), InPlace);
+  DownloadJob taken;
+  ASSERT_TRUE(TakePendingJob(context_.jobs, context_.lock, taken));
+  EXPECT_TRUE(SetJobState(context_.jobs, context_.lock, taken, Pending));
+  EXPECT_EQ(StateOf(0), Pending);
+  EXPECT_FALSE(AllJobsSettled(context_.jobs, context_.lock));
+}
+
 TEST_F(JobQueueTest, AnEmptyListIsSettled) { EXPECT_TRUE(AllJobsSettled(context_.jobs, context_.lock)); }
 
 }  // namespace
