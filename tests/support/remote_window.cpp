@@ -1,8 +1,10 @@
 #include "support/remote_window.h"
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include "framework/handle.h"
+#include "support/ui_test_support.h"
 
 namespace {
 
@@ -54,6 +56,28 @@ BOOL CALLBACK CollectText(HWND child, LPARAM parameter) {
 
 WPARAM ClickParameter(int id) { return MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED); }
 
+BOOL CALLBACK FindFilledTree(HWND child, LPARAM parameter) {
+  char className[32] = {};
+  ::GetClassNameA(child, className, sizeof className);
+  if (std::string(className) != WC_TREEVIEWA) return TRUE;
+  DWORD_PTR count = 0;
+  if (!::SendMessageTimeoutA(child, TVM_GETCOUNT, 0, 0, SMTO_NORMAL, 1000, &count) || count == 0) return TRUE;
+  *reinterpret_cast<bool*>(parameter) = true;
+  return FALSE;
+}
+
+// The browser takes a selection only once it shows its filled folder tree; a selection sent
+// earlier is overwritten by its own start at the desktop.
+bool WaitForBrowserReady(HWND browser) {
+  return WaitUntil(
+      [&] {
+        bool filled = false;
+        if (::IsWindowVisible(browser)) ::EnumChildWindows(browser, &FindFilledTree, reinterpret_cast<LPARAM>(&filled));
+        return filled;
+      },
+      10000);
+}
+
 }  // namespace
 
 bool SendClick(HWND dialog, int id, DWORD timeoutMs) {
@@ -99,6 +123,7 @@ std::string ChildTexts(HWND window) {
 }
 
 bool SelectBrowserFolder(HWND browser, const std::string& path) {
+  if (!WaitForBrowserReady(browser)) return false;
   DWORD processId = 0;
   ::GetWindowThreadProcessId(browser, &processId);
   UniqueKernelHandle process(::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId));
@@ -109,9 +134,17 @@ bool SelectBrowserFolder(HWND browser, const std::string& path) {
   if (remote) {
     SIZE_T written = 0;
     DWORD_PTR ignored = 0;
-    selected = ::WriteProcessMemory(process.get(), remote, path.c_str(), size, &written) && written == size &&
-               ::SendMessageTimeoutA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(remote), SMTO_NORMAL,
-                                     10000, &ignored) != 0;
+    auto select = [&] {
+      return ::SendMessageTimeoutA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(remote), SMTO_NORMAL,
+                                   10000, &ignored) != 0;
+    };
+    selected = ::WriteProcessMemory(process.get(), remote, path.c_str(), size, &written) && written == size && select();
+    // Once more after a moment: a start-up selection of the browser's own that was still queued
+    // would otherwise win.
+    if (selected) {
+      WaitUntil([] { return false; }, 300);
+      selected = select();
+    }
     ::VirtualFreeEx(process.get(), remote, 0, MEM_RELEASE);
   }
   return selected;
