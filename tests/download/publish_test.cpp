@@ -211,13 +211,13 @@ TEST(Publish, RefusesBadInputAndWritesNothing) {
       {"a GBK path over 259 bytes but not 260 characters",
        [&](const fs::path& p) { WriteNamed(p, fs::path("dir") / fs::u8path(longGbkName) / fs::u8path(longGbkName)); },
        "r1", "1", "262 bytes"},
-      {"a device name", named(u8"CON"), "r1", "1", "device name"},
-      {"a device name with an extension", named(u8"bin/nul.txt"), "r1", "1", "device name"},
-      {"a device name as a folder", named(u8"com1/a.dll"), "r1", "1", "device name"},
-      {"a device name in another case", named(u8"Lpt9.log"), "r1", "1", "device name"},
   };
 #ifndef _WIN32
-  // Names that Linux allows and Windows does not.
+  // Names that Linux allows and Windows does not (a device name opens the device there).
+  cases.push_back({"a device name", named("CON"), "r1", "1", "device name"});
+  cases.push_back({"a device name with an extension", named("bin/nul.txt"), "r1", "1", "device name"});
+  cases.push_back({"a device name as a folder", named("com1/a.dll"), "r1", "1", "device name"});
+  cases.push_back({"a device name in another case", named("Lpt9.log"), "r1", "1", "device name"});
   for (const char* bad : {"a<b", "a>b", "a:b", "a\"b", "a|b", "a?b", "a*b", "a\x01" "b", "a\x1f" "b", "a\tb.txt"}) {
     cases.push_back({bad, named(bad), "r1", "1", "which Windows does not allow"});
   }
