@@ -50,8 +50,8 @@ const ParseCase kCases[] = {
      true,
      {{"\\ok1", 0x98500190, 3}, {"\\ok2", 0x98500190, 3}}},
     {"paths that name a device are dropped, their neighbours kept",
-     kA + "\\CON\r\n" + kA + "\\ok1\r\n" + kA + "\\bin\\nul.txt\r\n" + kA + "\\com1\\x\r\n" + kA + "\\Lpt9.tar.gz\r\n" + kA +
-         "\\aux .log\r\n" + kA + "\\ok2",
+     kA + "\\CON\r\n" + kA + "\\ok1\r\n" + kA + "\\bin\\nul.txt\r\n" + kA + "\\com1\\x\r\n" + kA +
+         "\\Lpt9.tar.gz\r\n" + kA + "\\aux .log\r\n" + kA + "\\ok2",
      true,
      {{"\\ok1", 0x98500190, 3}, {"\\ok2", 0x98500190, 3}}},
 };

@@ -113,7 +113,8 @@ TEST(Manifests, LoadJobListReplacesTheList) {
 // A list of `size` bytes: one entry, then blanks. Sparse beyond the first megabyte, so a list
 // larger than the address space costs no disk.
 bool WriteListOfSize(const std::string& path, uint64_t size) {
-  UniqueFile file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueFile file(
+      ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
   DWORD ignored = 0;
   ::DeviceIoControl(file.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);

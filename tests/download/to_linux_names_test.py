@@ -15,6 +15,11 @@ HEAD = b"98500190b04fd23c7d3f96d6727fe128\t0000000000000003\t"
 LISTED = ["\\鏂囦欢\\乗数表.csv", "\\data\\脙", "\\data\\表乗", "\\a b#%.txt", "\\main.exe"]
 
 
+def gbk_path(listed, parts=None):
+    """The first `parts` parts (all by default) of a list path, as a relative path in GBK bytes."""
+    return os.path.join(*[part.encode("gbk") for part in listed[1:].split("\\")[:parts]])
+
+
 def tree(root):
     found = []
     for folder, folders, files in os.walk(root):
@@ -42,11 +47,11 @@ class ToLinuxNames(unittest.TestCase):
                     product_file.write(path.encode("utf-8"))
 
             self.assertEqual(run(root), b"renamed 4 names to GBK\n")
-            expected = sorted({b"md5.txt", b"data"} | {os.path.join(*[part.encode("gbk") for part in path[1:].split("\\")[:n]])
-                               for path in LISTED for n in range(1, path.count("\\") + 1)})
+            expected = sorted({b"md5.txt"} | {gbk_path(path, n) for path in LISTED
+                                               for n in range(1, path.count("\\") + 1)})
             self.assertEqual(tree(release), expected)
             for path in LISTED:
-                with open(os.path.join(release, *[part.encode("gbk") for part in path[1:].split("\\")]), "rb") as f:
+                with open(os.path.join(release, gbk_path(path)), "rb") as f:
                     self.assertEqual(f.read(), path.encode("utf-8"))
 
             self.assertEqual(run(root), b"renamed 0 names to GBK\n")
