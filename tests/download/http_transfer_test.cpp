@@ -118,6 +118,11 @@ TEST_F(HttpTransferTest, NothingIsSentWhenTheLocalFileCannotBeOpened) {
     ASSERT_EQ(path.size(), length);
     EXPECT_FALSE(FetchToFile(Url("/x"), path)) << length;
   }
+  // 260 bytes in GBK, far fewer characters: too long for a MAX_PATH buffer of bytes all the same.
+  std::string gbkPath = scratch_.path() + "\\";
+  while (gbkPath.size() < 260) gbkPath += gbkPath.size() == 259 ? "p" : "\xb1\xed";
+  ASSERT_EQ(gbkPath.size(), 260u);
+  EXPECT_FALSE(FetchToFile(Url("/x"), gbkPath));
   const std::string held = scratch_ / "held.bin";
   ASSERT_TRUE(WriteBytes(held, "kept"));
   {
