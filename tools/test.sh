@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The project's test command: installs what is missing, builds the portable core natively (with
-# sanitizers) and everything for Windows, and runs every test, the Windows ones under Wine.
+# sanitizers), the optimised publisher makers run, and everything for Windows, and runs every
+# test, the Windows ones under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -10,6 +11,9 @@ bash tools/setup.sh
 cmake --preset host >/dev/null
 cmake --build --preset host
 ctest --preset host
+
+cmake --preset publisher >/dev/null
+cmake --build --preset publisher
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows

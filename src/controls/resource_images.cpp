@@ -3,6 +3,7 @@
 #include <gdiplus.h>
 
 #include <cstring>
+#include <new>
 
 #include "controls/picture_size.h"
 #include "framework/app.h"
@@ -82,6 +83,16 @@ Gdiplus::Image* LoadPngResource() {
   if (FAILED(::CreateStreamOnHGlobal(block.get(), TRUE, stream.put()))) return nullptr;
   block.release();  // the stream frees it with its last reference, which the image will hold
 
+  // A GDI+ object's memory comes from GdipAlloc, which may return null, and a new-expression does
+  // not check it: the memory is taken and checked here, and the image built into it.
+  void* memory = Gdiplus::DllExports::GdipAlloc(sizeof(Gdiplus::Image));
+  if (!memory) return nullptr;
   // The image keeps its own reference to the stream for as long as it lives.
-  return new Gdiplus::Image(stream.get(), FALSE);
+  Gdiplus::Image* image = ::new (memory) Gdiplus::Image(stream.get(), FALSE);
+  // A GDI+ that did not start, or a stream it cannot decode, leaves an image without a picture.
+  if (image->GetLastStatus() != Gdiplus::Ok) {
+    delete image;  // GdiplusBase's delete hands the memory back to GdipFree
+    return nullptr;
+  }
+  return image;
 }

@@ -26,5 +26,6 @@ int LoadJpegResource(ResourcePicture& target, WORD resourceId, HDC referenceDevi
 void ReleaseResourcePicture(ResourcePicture& target);
 // Draws the picture at (0, 0) with its pixel size; a record without a picture draws nothing.
 void RenderResourcePicture(const ResourcePicture& source, HDC target);
-// The "PNG" resource 175 as a new GDI+ image owned by the caller, or null.
+// The "PNG" resource 175 as a new GDI+ image owned by the caller, or null (no image) when it
+// cannot be built: memory runs out, GDI+ did not start, or the resource does not decode.
 Gdiplus::Image* LoadPngResource();

@@ -19,7 +19,7 @@ size_t GbkCharCount(const std::string& text) {
   return count;
 }
 
-bool IsWithinMaxPath(const std::string& path) { return GbkCharCount(path) < kMaxPathChars; }
+bool IsWithinMaxPath(const std::string& path) { return path.size() < kMaxPathBytes; }
 
 std::string TrimWhiteSpace(const std::string& text) {
   size_t begin = 0;

@@ -17,8 +17,9 @@ size_t NextGbkChar(const std::string& text, size_t offset);
 // The number of characters, counting a double-byte character once.
 size_t GbkCharCount(const std::string& text);
 
-// Windows's ANSI file functions take paths of fewer than 260 characters (MAX_PATH).
-constexpr size_t kMaxPathChars = 260;
+// Windows's ANSI file functions take a path in a MAX_PATH buffer of bytes, terminator
+// included: a GBK path fits when it has at most 259 bytes, however many characters they make.
+constexpr size_t kMaxPathBytes = 260;
 bool IsWithinMaxPath(const std::string& path);
 
 // Without leading and trailing blanks, tabs, CR, LF, vertical tabs and form feeds.

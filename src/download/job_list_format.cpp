@@ -74,9 +74,23 @@ bool IsSafeRelativePath(const std::string& path) {
   if (path.empty() || path[0] != '\\') return false;
   const std::vector<std::string> parts = SplitGbkPath(path.substr(1));
   for (const std::string& part : parts) {
-    if (part.empty() || part == "." || part == ".." || part.find(':') != std::string::npos) return false;
+    if (part.empty() || part == "." || part == ".." || part.find(':') != std::string::npos || NamesDevice(part)) {
+      return false;
+    }
   }
   return true;
+}
+
+bool NamesDevice(const std::string& name) {
+  // Device names are ASCII, so a byte walk cannot mistake a GBK trail byte for one of them.
+  std::string base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '1' &&
+         base[3] <= '9';
 }
 
 bool JobHasDigest(const DownloadJob& job, const Digest& digest) {

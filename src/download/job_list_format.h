@@ -22,10 +22,16 @@ std::string FormatJobLine(const Digest& digest, uint64_t size, const std::string
 // Jobs start Pending. Returns false when the text is blank.
 bool ParseJobList(const std::string& text, std::vector<DownloadJob>& jobs);
 
-// A path from the list may only name something below the folder it is appended to: it begins
-// with exactly one backslash, and every part after it (split at "\" and "/", GBK-aware) is
-// non-empty, is not "." or "..", and holds no ":" (no drive, no alternate data stream).
+// A path from the list may only name a file or folder below the folder it is appended to: it
+// begins with exactly one backslash, and every part after it (split at "\" and "/", GBK-aware)
+// is non-empty, is not "." or "..", holds no ":" (no drive, no alternate data stream) and is no
+// device name.
 bool IsSafeRelativePath(const std::string& path);
+
+// True for the names Windows gives to devices in every folder: CON, PRN, AUX, NUL, COM1-COM9 and
+// LPT1-LPT9 in any letter case, also with an extension ("nul.txt", "Com1.tar.gz") or blanks
+// before it ("CON .txt"), all of which open the device instead of a file.
+bool NamesDevice(const std::string& name);
 
 // True when the job lists exactly this digest.
 bool JobHasDigest(const DownloadJob& job, const Digest& digest);

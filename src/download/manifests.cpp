@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <mutex>
+#include <new>
 
 #include "download/download_job.h"
 #include "download/folders.h"
@@ -23,14 +25,15 @@ std::string ReadIniText(const std::string& path, const char* section, const char
   return TrimWhiteSpace(buffer);
 }
 
-// The whole file, read without sharing; "" when it cannot be opened or read.
-std::string ReadWholeFile(const std::string& path) {
+// The whole file, read without sharing; "" when it cannot be opened or read, or is larger than
+// `limit`.
+std::string ReadWholeFile(const std::string& path, uint64_t limit) {
   if (!IsWithinMaxPath(path)) return std::string();
   UniqueFile file(
       ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   LARGE_INTEGER size{};
   if (!file || !::GetFileSizeEx(file.get(), &size)) return std::string();
-  if (static_cast<unsigned long long>(size.QuadPart) >= static_cast<unsigned long long>(MAXDWORD)) return std::string();
+  if (size.QuadPart < 0 || static_cast<uint64_t>(size.QuadPart) > limit) return std::string();
   std::string text(static_cast<size_t>(size.QuadPart), '\0');
   DWORD got = 0;
   if (!text.empty() && (!::ReadFile(file.get(), &text[0], static_cast<DWORD>(text.size()), &got, nullptr))) {
@@ -64,10 +67,16 @@ bool LoadJobList(const std::string& path, std::vector<DownloadJob*>& jobs, Criti
   std::lock_guard<CriticalSection> guard(lock);
   for (DownloadJob* job : jobs) delete job;
   jobs.clear();
-  std::vector<DownloadJob> parsed;
-  const bool hadText = ParseJobList(ReadWholeFile(path), parsed);
-  // Reserved first, so no push_back can throw and leave a job unowned.
-  jobs.reserve(parsed.size());
-  for (DownloadJob& job : parsed) jobs.push_back(new DownloadJob(std::move(job)));
-  return hadText;
+  try {
+    std::vector<DownloadJob> parsed;
+    const bool hadText = ParseJobList(ReadWholeFile(path, kMaxJobListBytes), parsed);
+    // Reserved first, so no push_back can throw and leave a job unowned.
+    jobs.reserve(parsed.size());
+    for (DownloadJob& job : parsed) jobs.push_back(new DownloadJob(std::move(job)));
+    return hadText;
+  } catch (const std::bad_alloc&) {
+    for (DownloadJob* job : jobs) delete job;
+    jobs.clear();
+    return false;
+  }
 }

@@ -4,6 +4,7 @@
 // The INI functions share no state and may be called from any thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,12 @@ std::string ReadManifestVersion(const std::string& folder);
 // Records ReadManifestVersion(folder) as [VersionInfo] CurrentVersion in folder + "\version.ini".
 void WriteVersionRecord(const std::string& folder);
 
+// The largest md5.txt that is loaded: room for well over 50,000 entries of the longest paths.
+// A larger file comes from a broken or hostile server and would exhaust a 32-bit address space.
+constexpr uint64_t kMaxJobListBytes = 16u << 20;
+
 // Replaces the job list by the entries of the md5.txt at path (see ParseJobList), holding `lock`
 // for the whole run so no worker sees a half-built list; the list owns the new jobs. Returns
-// false, with the list left empty, when the file is missing, unreadable or blank.
+// false, with the list left empty, when the file is missing, unreadable, blank, larger than
+// kMaxJobListBytes, or when memory runs out while it is loaded.
 bool LoadJobList(const std::string& path, std::vector<DownloadJob*>& jobs, CriticalSection& lock);

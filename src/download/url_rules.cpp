@@ -17,8 +17,37 @@ std::string FileListUrl(const std::string& downloadUrl) { return downloadUrl + "
 
 std::string FileListPath(const std::string& stagingDir) { return stagingDir + "\\md5.txt"; }
 
+namespace {
+
+bool StandsInUrlPath(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+}  // namespace
+
 std::string ProductFileUrl(const std::string& downloadUrl, const std::string& relativePath) {
-  return downloadUrl + BackslashesToSlashes(relativePath);
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string url = downloadUrl;
+  for (size_t i = 0; i < relativePath.size();) {
+    const size_t next = NextGbkChar(relativePath, i);
+    const unsigned char first = static_cast<unsigned char>(relativePath[i]);
+    if (next == i + 1 && (first == '\\' || first == '/')) {
+      url += '/';
+    } else if (next == i + 1 && StandsInUrlPath(first)) {
+      url += static_cast<char>(first);
+    } else {
+      // A double-byte character is escaped whole, so its trail byte never reads as ASCII.
+      for (; i < next; ++i) {
+        const unsigned char c = static_cast<unsigned char>(relativePath[i]);
+        url += '%';
+        url += kHex[c >> 4];
+        url += kHex[c & 0x0F];
+      }
+    }
+    i = next;
+  }
+  return url;
 }
 
 std::string LocalFilePath(const std::string& folder, const std::string& relativePath) { return folder + relativePath; }

@@ -4,7 +4,7 @@
 //   release description  serverUrl + "/update.ini"               stagingDir + "\update.ini"
 //   release folder       serverUrl + "/" + Folder (or "" without Folder)
 //   file list            downloadUrl + "/md5.txt"                 stagingDir + "\md5.txt"
-//   product file         downloadUrl + path with "\" -> "/"       stagingDir + path
+//   product file         downloadUrl + escaped path (see below)    stagingDir + path
 //   installed file                                                installDir + path
 //   server configuration                                          installDir + "/server.ini"
 //   version record                                                folder + "\version.ini"
@@ -21,6 +21,10 @@ std::string ReleaseDescriptionPath(const std::string& stagingDir);
 std::string DownloadUrlFor(const std::string& serverUrl, const std::string& folder);
 std::string FileListUrl(const std::string& downloadUrl);
 std::string FileListPath(const std::string& stagingDir);
+// downloadUrl + the list path with each separator ("\" or "/", GBK-aware) turned into "/" and
+// every other byte but letters, digits and "-._~" written as %XX: "#", "%", "?", blanks and GBK
+// characters reach the server as the name's own bytes, which it decodes back. What is added is
+// pure ASCII, so the URL normalisation before the request changes nothing in it.
 std::string ProductFileUrl(const std::string& downloadUrl, const std::string& relativePath);
 std::string LocalFilePath(const std::string& folder, const std::string& relativePath);
 std::string ServerConfigPath(const std::string& installDir);

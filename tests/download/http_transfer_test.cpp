@@ -118,6 +118,11 @@ TEST_F(HttpTransferTest, NothingIsSentWhenTheLocalFileCannotBeOpened) {
     ASSERT_EQ(path.size(), length);
     EXPECT_FALSE(FetchToFile(Url("/x"), path)) << length;
   }
+  // 260 bytes in GBK, far fewer characters: too long for a MAX_PATH buffer of bytes all the same.
+  std::string gbkPath = scratch_.path() + "\\";
+  while (gbkPath.size() < 260) gbkPath += gbkPath.size() == 259 ? "p" : "\xb1\xed";
+  ASSERT_EQ(gbkPath.size(), 260u);
+  EXPECT_FALSE(FetchToFile(Url("/x"), gbkPath));
   const std::string held = scratch_ / "held.bin";
   ASSERT_TRUE(WriteBytes(held, "kept"));
   {
@@ -166,26 +171,29 @@ TEST_F(HttpTransferTest, VisitUrlFollowsOneRedirectAtMost) {
   struct Case {
     const char* name;
     std::string faults;
-    int requests;
+    bool followed;  // the Location target /v2 was asked for, once
   };
   const std::string to2 = "\"" + Location("/v2") + "\"";
   const std::string to3 = "\"" + Location("/v3") + "\"";
   const Case cases[] = {
-      {"200", R"({"/v1": {"body": "x"}})", 1},
+      {"200", R"({"/v1": {"body": "x"}})", false},
       {"302 to a 302", R"({"/v1": {"status": 302, "headers": [)" + to2 + R"(]}, "/v2": {"status": 302, "headers": [)" +
                            to3 + "]}}",
-       2},
-      {"301", R"({"/v1": {"status": 301, "headers": [)" + to2 + "]}}", 2},
-      {"303", R"({"/v1": {"status": 303, "headers": [)" + to2 + "]}}", 2},
-      {"302 without Location", R"({"/v1": {"status": 302}})", 1},
-      {"401 with a Location", R"({"/v1": {"status": 401, "headers": [)" + to2 + "]}}", 1},
-      {"307 is not followed", R"({"/v1": {"status": 307, "headers": [)" + to2 + "]}}", 1},
+       true},
+      {"301", R"({"/v1": {"status": 301, "headers": [)" + to2 + "]}}", true},
+      {"303", R"({"/v1": {"status": 303, "headers": [)" + to2 + "]}}", true},
+      {"302 without Location", R"({"/v1": {"status": 302}})", false},
+      {"401 with a Location", R"({"/v1": {"status": 401, "headers": [)" + to2 + "]}}", false},
+      {"307 is not followed", R"({"/v1": {"status": 307, "headers": [)" + to2 + "]}}", false},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(server_.Reset());
     ASSERT_TRUE(server_.SetFaults(c.faults)) << c.faults;
     EXPECT_NO_THROW(VisitUrl(Url("/v1?a=1")));
-    EXPECT_EQ(server_.RequestCount(), c.requests) << c.name;
+    EXPECT_EQ(server_.RequestCount("/v1"), 1) << c.name;
+    EXPECT_EQ(server_.RequestCount("/v2"), c.followed ? 1 : 0) << c.name;
+    EXPECT_EQ(server_.RequestCount("/v3"), 0) << c.name;
+    EXPECT_EQ(server_.RequestCount(), c.followed ? 2 : 1) << c.name;
   }
   EXPECT_NO_THROW(VisitUrl("http://127.0.0.1:1/nobody-listens"));
   EXPECT_NO_THROW(VisitUrl("not a url"));

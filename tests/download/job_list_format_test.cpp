@@ -49,6 +49,11 @@ const ParseCase kCases[] = {
          "\\a//b\r\n" + kA + "/x\r\n" + kA + "x\r\n" + kA + "\\a/../b\r\n" + kA + "\\\r\n" + kA + "\\ok2",
      true,
      {{"\\ok1", 0x98500190, 3}, {"\\ok2", 0x98500190, 3}}},
+    {"paths that name a device are dropped, their neighbours kept",
+     kA + "\\CON\r\n" + kA + "\\ok1\r\n" + kA + "\\bin\\nul.txt\r\n" + kA + "\\com1\\x\r\n" + kA +
+         "\\Lpt9.tar.gz\r\n" + kA + "\\aux .log\r\n" + kA + "\\ok2",
+     true,
+     {{"\\ok1", 0x98500190, 3}, {"\\ok2", 0x98500190, 3}}},
 };
 
 TEST(ParseJobList, ReadsListTexts) {
@@ -81,6 +86,17 @@ TEST(ParseJobList, ReadsBackWhatFormatJobLineWrites) {
 TEST(IsSafeRelativePath, AcceptsPlainNestedAndGbkPaths) {
   for (const std::string& path : std::vector<std::string>{"\\main.exe", "\\bin\\a.dll", "\\data/x.csv", "\\...", "\\a..b\\c", kGbkName}) {
     EXPECT_TRUE(IsSafeRelativePath(path)) << path;
+  }
+}
+
+TEST(NamesDevice, KnowsWindowsDeviceNamesInEveryForm) {
+  for (const char* name : {"CON", "prn", "Aux", "nul", "COM1", "com9", "LPT1", "lpt9", "NUL.txt", "con.tar.gz",
+                                  "CON ", "Con .txt", "PRN."}) {
+    EXPECT_TRUE(NamesDevice(name)) << name;
+  }
+  for (const char* name : {"CONSOLE", "con1", "COM0", "COM10", "LPT", "LPT0", "nul_", "xCON", "a.CON", " CON",
+                                  "COM\xa3\xb1", ""}) {
+    EXPECT_FALSE(NamesDevice(name)) << name;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -104,6 +106,43 @@ TEST(Manifests, LoadJobListReplacesTheList) {
   ASSERT_TRUE(WriteBytes(list, head + "\\a\r\n" + head + "\\b\r\n" + head + "\\c\r\n"));
   EXPECT_TRUE(LoadJobList(list, context.jobs, context.lock));
   EXPECT_EQ(PathsOf(context.jobs), (std::vector<std::string>{"\\a", "\\b", "\\c"}));
+  std::lock_guard<CriticalSection> guard(context.lock);
+  context.ClearJobs();
+}
+
+// A list of `size` bytes: one entry, then blanks. Sparse beyond the first megabyte, so a list
+// larger than the address space costs no disk.
+bool WriteListOfSize(const std::string& path, uint64_t size) {
+  UniqueFile file(
+      ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  DWORD ignored = 0;
+  ::DeviceIoControl(file.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+  std::string chunk = "98500190b04fd23c7d3f96d6727fe128\t0000000000000003\t\\a\r\n";
+  chunk.resize(static_cast<size_t>(std::min<uint64_t>(size, 1u << 20)), ' ');
+  DWORD written = 0;
+  if (!::WriteFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr)) return false;
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  return ::SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file.get());
+}
+
+TEST(Manifests, LoadJobListRefusesListsBeyondTheBound) {
+  ScratchFolder scratch("manifests");
+  const std::string list = scratch / "md5.txt";
+  InstallContext context;
+  struct Case {
+    uint64_t size;
+    bool loads;
+  };
+  // The zero bytes a sparse tail reads as end the text, as a zero byte in a list does.
+  const Case cases[] = {{kMaxJobListBytes, true}, {kMaxJobListBytes + 1, false}, {3ull << 30, false}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteListOfSize(list, c.size)) << c.size;
+    EXPECT_EQ(LoadJobList(list, context.jobs, context.lock), c.loads) << c.size;
+    EXPECT_EQ(context.jobs.size(), c.loads ? 1u : 0u) << c.size;
+  }
+  ::DeleteFileA(list.c_str());
   std::lock_guard<CriticalSection> guard(context.lock);
   context.ClearJobs();
 }

@@ -178,33 +178,67 @@ void WriteNamed(const fs::path& product, const fs::path& relative) { WriteFile(p
 
 TEST(Publish, RefusesBadInputAndWritesNothing) {
   const auto plain = [](const fs::path& product) { WriteNamed(product, "main.exe"); };
+  const auto named = [](const char* u8name) {
+    return [u8name](const fs::path& p) {
+      WriteNamed(p, "main.exe");
+      WriteNamed(p, fs::u8path(u8name));
+    };
+  };
   const std::string longName(100, 'n');
+  // 134 characters, 262 bytes in GBK.
+  std::string longGbkName;
+  for (int i = 0; i < 64; ++i) longGbkName += u8"表";
   std::vector<RefusalCase> cases = {
       {"missing product folder", [](const fs::path&) {}, "r1", "1", "product folder not found"},
       {"empty product folder", [](const fs::path& p) { fs::create_directories(p / "sub"); }, "r1", "1", "holds no file"},
       {"folder name with a path", plain, "../r1", "1", "--folder"},
       {"folder name with a blank", plain, "r 1", "1", "--folder"},
       {"empty folder name", plain, "", "1", "--folder"},
-      {"empty version", plain, "r1", "", "--version"},
-      {"version with a line break", plain, "r1", "1\r\nFolder=evil", "--version"},
-      {"a name outside GBK", [](const fs::path& p) { WriteNamed(p, fs::u8path(u8"chart-\U0001F600.txt")); }, "r1", "1",
-       "cannot be written in GBK"},
-      {"a path of 260 characters or more",
+      {"empty version", plain, "r1", "", "--version is empty"},
+      {"version with a line break", plain, "r1", "1\r\nFolder=evil", "--version holds a line break"},
+      {"version with a bare LF", plain, "r1", "1\nx", "--version holds a line break"},
+      {"version with a NUL", plain, "r1", std::string("1\0x", 3), "--version holds a line break or NUL"},
+      {"version with a blank at its end", plain, "r1", "1.0 ", "--version has blanks"},
+      {"version with a tab at its start", plain, "r1", "\t1.0", "--version has blanks"},
+      {"version in quotation marks", plain, "r1", "\"1.0\"", "--version is enclosed"},
+      {"version outside GBK", plain, "r1", u8"1.0-\U0001F600", "--version holds a character that GBK cannot hold"},
+      {"version that is not UTF-8", plain, "r1", "1.0\xff", "--version holds a character that GBK cannot hold"},
+      {"version too long for update.ini", plain, "r1", std::string(260, 'v'), "--version has 260 bytes"},
+      {"a name outside GBK", named(u8"chart-\U0001F600.txt"), "r1", "1", "cannot be written in GBK"},
+      {"a path over 259 characters",
        [&](const fs::path& p) { WriteNamed(p, fs::path(longName) / longName / (std::string(54, 'f') + ".txt")); }, "r1",
-       "1", "260"},
+       "1", "261 bytes"},
+      {"a GBK path over 259 bytes but not 260 characters",
+       [&](const fs::path& p) { WriteNamed(p, fs::path("dir") / fs::u8path(longGbkName) / fs::u8path(longGbkName)); },
+       "r1", "1", "262 bytes"},
   };
 #ifndef _WIN32
-  // Names that Linux allows and Windows does not.
+  // Names that Linux allows and Windows does not (a device name opens the device there).
+  cases.push_back({"a device name", named("CON"), "r1", "1", "device name"});
+  cases.push_back({"a device name with an extension", named("bin/nul.txt"), "r1", "1", "device name"});
+  cases.push_back({"a device name as a folder", named("com1/a.dll"), "r1", "1", "device name"});
+  cases.push_back({"a device name in another case", named("Lpt9.log"), "r1", "1", "device name"});
+  for (const char* bad : {"a<b", "a>b", "a:b", "a\"b", "a|b", "a?b", "a*b", "a\x01" "b", "a\x1f" "b", "a\tb.txt"}) {
+    cases.push_back({bad, named(bad), "r1", "1", "which Windows does not allow"});
+  }
   cases.push_back({"a name that is not UTF-8", [](const fs::path& p) { WriteNamed(p, "\xff.txt"); }, "r1", "1",
                    "cannot be written in GBK"});
   cases.push_back({"a name with a backslash", [](const fs::path& p) { WriteNamed(p, "a\\b.txt"); }, "r1", "1",
                    "separator"});
-  cases.push_back({"a name with a tab", [](const fs::path& p) { WriteNamed(p, "a\tb.txt"); }, "r1", "1",
-                   "cannot carry"});
-  cases.push_back({"a name with a blank at its end", [](const fs::path& p) { WriteNamed(p, "a.txt "); }, "r1", "1",
-                   "cannot carry"});
-  cases.push_back({"a name with a colon", [](const fs::path& p) { WriteNamed(p, "c:x"); }, "r1", "1",
-                   "cannot carry"});
+  cases.push_back({"a name with a blank at its end", named("a.txt "), "r1", "1", "ends in a dot or a blank"});
+  cases.push_back({"a name with a dot at its end", named("a.txt."), "r1", "1", "ends in a dot or a blank"});
+  cases.push_back({"a folder with a blank at its end", named("bin /a.dll"), "r1", "1", "ends in a dot or a blank"});
+  cases.push_back({"two files differing in letter case", named("MAIN.EXE"), "r1", "1", "only in letter case"});
+  cases.push_back({"a folder and a folder differing in case",
+                   [](const fs::path& p) {
+                     WriteNamed(p, "Data/a.txt");
+                     WriteNamed(p, "data/b.txt");
+                   },
+                   "r1", "1", "only in letter case"});
+  cases.push_back({"Greek letters differing in case", [](const fs::path& p) {
+                     WriteNamed(p, fs::u8path(u8"Α.txt"));
+                     WriteNamed(p, fs::u8path(u8"α.txt"));
+                   }, "r1", "1", "only in letter case"});
 #endif
   for (const RefusalCase& c : cases) {
     TempTree tree;
@@ -216,6 +250,21 @@ TEST(Publish, RefusesBadInputAndWritesNothing) {
     EXPECT_NE(outcome.error.find(c.errorPart), std::string::npos) << c.name << ": " << outcome.error;
     EXPECT_TRUE(!fs::exists(release) || fs::is_empty(release)) << c.name;
   }
+}
+
+TEST(Publish, WritesAChineseVersionAsGbk) {
+  TempTree tree;
+  const fs::path product = tree.root() / "product";
+  const fs::path release = tree.root() / "release";
+  WriteFile(product / "main.exe", "x");
+  const std::string version = u8"2.0 正式版（乗）";
+  const std::string gbkVersion = "2.0 \xd5\xfd\xca\xbd\xb0\xe6\xa3\xa8\x81\x5c\xa3\xa9";
+  const PublishOutcome outcome = PublishRelease({product, release, "r1", version});
+  ASSERT_TRUE(outcome.published) << outcome.error;
+  EXPECT_EQ(ReadFile(release / "update.ini"), "[Version]\r\nFolder=r1\r\nVersion=" + gbkVersion + "\r\n");
+#ifdef _WIN32
+  EXPECT_EQ(ReadManifestVersion(release.string()), gbkVersion);
+#endif
 }
 
 TEST(Publish, NeverChangesAPublishedRelease) {

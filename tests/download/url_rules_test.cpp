@@ -46,6 +46,38 @@ TEST(UrlRules, BackslashesBecomeSlashesButGbkTrailBytesStay) {
   EXPECT_EQ(FileNameOf("C:\\dir\\\x81\x5C.exe"), "\x81\x5C.exe");
 }
 
+TEST(UrlRules, ProductFileUrlsCarryEveryNameByteEscaped) {
+  struct Case {
+    std::string path;
+    std::string url;
+  };
+  const Case cases[] = {
+      {"\\a-b_c~d.1.txt", "/a-b_c~d.1.txt"},
+      {"\\100%.txt", "/100%25.txt"},  // not read as an escape
+      {"\\%41.txt", "/%2541.txt"},
+      {"\\#1.txt", "/%231.txt"},  // not a fragment
+      {"\\a?b.txt", "/a%3Fb.txt"},  // not a query
+      {"\\read me.txt", "/read%20me.txt"},
+      {"\\a+b&c=d;e@f!(g)'h", "/a%2Bb%26c%3Dd%3Be%40f%21%28g%29%27h"},
+      {"\\data\\\x81\x5C\xca\xfd.csv", "/data/%81%5C%CA%FD.csv"},  // 乗数: its trail 5C is no separator
+      {"\\\x81\x5C\\\x81\x5C", "/%81%5C/%81%5C"},  // 乗 as a folder and at a name's end
+      {"\\\x81\x41", "/%81%41"},  // an ASCII trail byte goes with its lead
+      {"\\end\x81", "/end%81"},  // a lone lead byte at the end
+      {"\\a/b", "/a/b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ProductFileUrl(kBase, c.path), kBase + c.url) << c.path;
+}
+
+TEST(UrlRules, PathLimitCountsBytesNotCharacters) {
+  EXPECT_TRUE(IsWithinMaxPath(std::string(259, 'a')));
+  EXPECT_FALSE(IsWithinMaxPath(std::string(260, 'a')));
+  // 130 double-byte characters are 260 bytes: too long for a MAX_PATH buffer with its terminator.
+  std::string wide;
+  for (int i = 0; i < 129; ++i) wide += "\xb1\xed";
+  EXPECT_TRUE(IsWithinMaxPath(wide + "a"));
+  EXPECT_FALSE(IsWithinMaxPath(wide + "\xb1\xed"));
+}
+
 TEST(UrlRules, SecondaryHostReplacesEveryExactOccurrence) {
   EXPECT_EQ(SecondaryHostUrl("http://p:1/zentrix/update", "p:1", "s:2"), "http://s:2/zentrix/update");
   EXPECT_EQ(SecondaryHostUrl("http://p:1/p:1/x", "p:1", "s:2"), "http://s:2/s:2/x");

@@ -16,14 +16,6 @@ namespace {
 std::vector<std::string> events;
 
 class ProbeButton : public CWnd {
- public:
-  int setTextCount = 0;
-
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_SETTEXT) ++setTextCount;
-    return CWnd::WindowProc(message, wParam, lParam);
-  }
-
  private:
   void OnClicked() { events.push_back("child click"); }
   LRESULT OnColour(WPARAM, LPARAM) {
@@ -41,19 +33,32 @@ END_MESSAGE_MAP()
 // A plain attached control without a table of its own.
 class PlainControl : public CWnd {};
 
+// Counts the texts set on it, by data exchange or anyone else.
+class TextCounter : public CWnd {
+ public:
+  int setTextCount = 0;
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_SETTEXT) ++setTextCount;
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
 class ProbeDialog : public CDialog {
  public:
   ProbeDialog() : CDialog(IDD_INSTAL_DIALOG) {}
 
   ProbeButton button;  // control 1003
   PlainControl plain;  // control 1001
-  std::string label;   // text of static 1012
+  TextCounter labelControl;  // static 1012
+  std::string label;         // its text, exchanged
   HBRUSH parentBrush = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
 
  protected:
   void DoDataExchange(DataExchange& dx) override {
     DDX_Control(dx, 1003, button);
     DDX_Control(dx, 1001, plain);
+    DDX_Control(dx, 1012, labelControl);
     DDX_Text(dx, 1012, label);
   }
 
@@ -120,18 +125,20 @@ TEST(Framework, DataExchangeSetsOnlyChangedTexts) {
     ::GetWindowTextA(label, text, sizeof text);
     EXPECT_STREQ(text, "");
 
+    dialog.labelControl.setTextCount = 0;
     dialog.label = "安装进度:";
     dialog.UpdateData(false);
     ::GetWindowTextA(label, text, sizeof text);
     EXPECT_STREQ(text, "安装进度:");
+    EXPECT_EQ(dialog.labelControl.setTextCount, 1);
 
-    // An unchanged text is not set again (no repaint, no flicker); a subclassed control counts.
-    dialog.button.setTextCount = 0;
-    ::SetWindowTextA(dialog.GetDlgItem(1003), "");
-    dialog.button.setTextCount = 0;
+    // An unchanged text is not set again (no repaint, no flicker).
     dialog.UpdateData(false);
     dialog.UpdateData(false);
-    EXPECT_EQ(dialog.button.setTextCount, 0);
+    EXPECT_EQ(dialog.labelControl.setTextCount, 1);
+    dialog.label = "";
+    dialog.UpdateData(false);
+    EXPECT_EQ(dialog.labelControl.setTextCount, 2);
   });
 }
 

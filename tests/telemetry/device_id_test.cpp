@@ -112,12 +112,15 @@ TEST(DeviceIdTest, NoMatchingVolumeFallsBackToTheAdapterAddress) {
   ASSERT_TRUE(machine.redirected());
   ASSERT_TRUE(AddThreeVolumes(machine));
   const SystemDrive drive("E:");
-  EXPECT_EQ(GetDeviceId(), AdapterAddressId());
+  const std::string adapter = AdapterAddressId();
+  EXPECT_EQ(GetDeviceId(), adapter);
+  if (adapter.empty()) {
+    GTEST_SKIP() << "this machine has no Ethernet adapter: the fallback's answer and no answer are both empty, "
+                    "so the fallback is not shown here";
+  }
 }
 
 TEST(DeviceIdTest, NoSystemDriveOrNoKeyGivesEmptyWithoutAskingTheAdapters) {
-  // Meaningful only where an adapter would answer; the fallback test shows which it is.
-  RecordProperty("adapterAddressPresent", AdapterAddressId().empty() ? "no" : "yes");
   {
     RedirectedMachineKey machine;
     ASSERT_TRUE(machine.redirected());
@@ -130,6 +133,11 @@ TEST(DeviceIdTest, NoSystemDriveOrNoKeyGivesEmptyWithoutAskingTheAdapters) {
     ASSERT_TRUE(machine.redirected());
     const SystemDrive drive("C:");
     EXPECT_EQ(GetDeviceId(), "");
+  }
+  // An empty answer differs from the adapters' only where an adapter answers.
+  if (AdapterAddressId().empty()) {
+    GTEST_SKIP() << "this machine has no Ethernet adapter: an empty answer does not show that the adapters "
+                    "were not asked";
   }
 }
 

@@ -10,6 +10,14 @@
 // name is not valid text in the platform's own encoding).
 bool ToGbkName(const std::filesystem::path& name, std::string& gbk);
 
+// A text given in UTF-8 as GBK bytes; false when it is not valid UTF-8 or some character of it
+// has no GBK form.
+bool Utf8ToGbk(const std::string& utf8, std::string& gbk);
+
+// The path with every letter in upper case, as Windows compares file names: two product paths
+// with the same key would be one file on the user's disk.
+std::string CaseFoldKey(const std::filesystem::path& relative);
+
 // The name a published file gets inside the release tree. The tree is served as it lies, and
 // the installer asks for GBK bytes: on Linux, where names are bytes, the GBK bytes themselves;
 // on Windows the name unchanged (its servers map request bytes to names in the ANSI code page).

@@ -15,11 +15,8 @@ struct LocalFreeDeleter {
   void operator()(LPWSTR* p) const { ::LocalFree(p); }
 };
 
-}  // namespace
-
-bool ToGbkName(const std::filesystem::path& name, std::string& gbk) {
-  const std::wstring& wide = name.native();
-  if (wide.empty()) return false;
+// Checked both ways: a text only counts as GBK when it comes back unchanged.
+bool WideToGbk(const std::wstring& wide, std::string& gbk) {
   BOOL usedDefault = FALSE;
   const int size = ::WideCharToMultiByte(kGbkCodePage, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
                                          nullptr, 0, nullptr, &usedDefault);
@@ -27,7 +24,6 @@ bool ToGbkName(const std::filesystem::path& name, std::string& gbk) {
   std::string bytes(static_cast<size_t>(size), '\0');
   ::WideCharToMultiByte(kGbkCodePage, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), &bytes[0],
                         size, nullptr, &usedDefault);
-  // Checked both ways: a name only counts as GBK when it comes back unchanged.
   const int backSize = ::MultiByteToWideChar(kGbkCodePage, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
   std::wstring back(static_cast<size_t>(backSize > 0 ? backSize : 0), L'\0');
   if (backSize <= 0 ||
@@ -37,6 +33,30 @@ bool ToGbkName(const std::filesystem::path& name, std::string& gbk) {
   }
   gbk = bytes;
   return true;
+}
+
+}  // namespace
+
+bool ToGbkName(const std::filesystem::path& name, std::string& gbk) {
+  if (name.native().empty()) return false;
+  return WideToGbk(name.native(), gbk);
+}
+
+bool Utf8ToGbk(const std::string& utf8, std::string& gbk) {
+  gbk.clear();
+  if (utf8.empty()) return true;
+  const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                                         nullptr, 0);
+  if (size <= 0) return false;
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), &wide[0], size);
+  return WideToGbk(wide, gbk);
+}
+
+std::string CaseFoldKey(const std::filesystem::path& relative) {
+  std::wstring upper = relative.native();
+  if (!upper.empty()) ::CharUpperBuffW(&upper[0], static_cast<DWORD>(upper.size()));
+  return std::filesystem::path(upper).u8string();
 }
 
 std::filesystem::path ServedName(const std::filesystem::path& name, const std::string&) { return name; }

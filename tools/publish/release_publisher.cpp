@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <system_error>
 
 #include "download/gbk_text.h"
 #include "download/job_list_format.h"
 #include "download/md5.h"
 #include "platform_names.h"
+#include "publish_rules.h"
 
 namespace fs = std::filesystem;
 
@@ -27,16 +29,16 @@ bool IsPlainFolderName(const std::string& name) {
   });
 }
 
-bool IsVersionText(const std::string& text) {
-  if (text.empty() || text.front() == ' ' || text.back() == ' ') return false;
-  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
-}
-
 // The list path of one product file, or an explanation of why it cannot have one.
 bool ListPathOf(const fs::path& relative, ProductFile& file, std::string& error) {
   const std::string shown = relative.u8string();
   for (const fs::path& part : relative) {
     std::string gbk;
+    const std::string problem = NameProblem(part.u8string());
+    if (!problem.empty()) {
+      error = shown + ": " + problem;
+      return false;
+    }
     if (!ToGbkName(part, gbk)) {
       error = shown + ": the name \"" + part.u8string() + "\" cannot be written in GBK";
       return false;
@@ -50,9 +52,9 @@ bool ListPathOf(const fs::path& relative, ProductFile& file, std::string& error)
   }
   // The install folder only adds to the path's length.
   if (!IsWithinMaxPath(file.listPath)) {
-    const size_t chars = GbkCharCount(file.listPath);
-    error = shown + ": its path below the install folder has " + std::to_string(chars) +
-            " characters; Windows cannot create paths of 260 or more";
+    error = shown + ": its path below the install folder has " + std::to_string(file.listPath.size()) +
+            " bytes in GBK; Windows's ANSI file calls take paths of at most " + std::to_string(kMaxPathBytes - 1) +
+            " bytes";
     return false;
   }
   std::vector<DownloadJob> readBack;
@@ -66,11 +68,20 @@ bool ListPathOf(const fs::path& relative, ProductFile& file, std::string& error)
 }
 
 bool CollectProductFiles(const fs::path& folder, std::vector<ProductFile>& files, std::string& error) {
+  // Folders count too: a folder "Data" beside a file "data" is one name on Windows.
+  std::map<std::string, fs::path> byFoldedPath;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    const fs::path relative = entry.path().lexically_relative(folder);
+    const auto [at, added] = byFoldedPath.emplace(CaseFoldKey(relative), relative);
+    if (!added) {
+      error = relative.u8string() + ": differs from " + at->second.u8string() +
+              " only in letter case; on Windows both are one file";
+      return false;
+    }
     if (!entry.is_regular_file()) continue;
     ProductFile file;
     file.source = entry.path();
-    if (!ListPathOf(entry.path().lexically_relative(folder), file, error)) return false;
+    if (!ListPathOf(relative, file, error)) return false;
     files.push_back(std::move(file));
   }
   std::sort(files.begin(), files.end(),
@@ -135,8 +146,11 @@ bool Publish(const ReleaseRequest& request, PublishOutcome& outcome, fs::path& s
     outcome.error = "--folder must be a plain name of letters, digits, '.', '_' and '-' (got \"" + request.folder + "\")";
     return false;
   }
-  if (!IsVersionText(request.version)) {
-    outcome.error = "--version must be printable ASCII without blanks at its ends (got \"" + request.version + "\")";
+  std::string gbkVersion;
+  const bool versionIsGbk = Utf8ToGbk(request.version, gbkVersion);
+  const std::string versionProblem = VersionProblem(request.version, versionIsGbk, gbkVersion);
+  if (!versionProblem.empty()) {
+    outcome.error = "--version " + versionProblem + " (got \"" + request.version + "\")";
     return false;
   }
   if (!fs::is_directory(request.productFolder)) {
@@ -166,7 +180,7 @@ bool Publish(const ReleaseRequest& request, PublishOutcome& outcome, fs::path& s
 
   const fs::path updateIni = request.releaseRoot / "update.ini";
   const fs::path updateIniNext = request.releaseRoot / ".update.ini.publishing";
-  if (!WriteTextFile(updateIniNext, "[Version]\r\nFolder=" + request.folder + "\r\nVersion=" + request.version + "\r\n") ||
+  if (!WriteTextFile(updateIniNext, "[Version]\r\nFolder=" + request.folder + "\r\nVersion=" + gbkVersion + "\r\n") ||
       !MoveFileOver(updateIniNext, updateIni)) {
     fs::remove(updateIniNext);
     outcome.error = "could not replace " + updateIni.u8string() + " (the release folder " + destination.u8string() +

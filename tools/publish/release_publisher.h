@@ -30,7 +30,9 @@ struct PublishOutcome {
 };
 
 // Refuses, writing nothing, when: the folder name is not a plain name of letters, digits, ".",
-// "_" and "-"; the version is empty, not printable ASCII, or has blanks at its ends; the product
-// folder is missing or holds no file; a file name has no GBK form or cannot be carried by the
-// list; a path below the install folder has 260 characters or more; the release folder exists.
+// "_" and "-"; the version cannot be read back unchanged from update.ini (see VersionProblem); the
+// product folder is missing or holds no file; a file or folder name cannot be installed on
+// Windows (see NameProblem), has no GBK form or cannot be carried by the list; two paths differ
+// only in letter case; a path below the install folder has more than 259 bytes in GBK; the
+// release folder exists. The version is written to update.ini in GBK.
 PublishOutcome PublishRelease(const ReleaseRequest& request);
