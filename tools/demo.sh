@@ -83,7 +83,8 @@ wait_for_addresses() {
 }
 
 serve() {  # <role> <address>
-  INSTALLER_NGINX_LIMIT_RATE=$rate bash tools/nginx/serve_release.sh start "$demo/nginx-$1" "$build/sample-release" "$2" >/dev/null
+  INSTALLER_NGINX_LIMIT_RATE=$rate bash tools/nginx/serve_release.sh start "$demo/nginx-$1" \
+    "$build/sample-release" "$2" >/dev/null
 }
 
 # "Network gone": nginx stops at once and drops the transfers in flight.

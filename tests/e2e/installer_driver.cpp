@@ -19,9 +19,11 @@ constexpr int kBarRow = 280;  // a row inside the green part (y 278 to 281)
 // boxes and the folder field; on the installing page also of the turning mark (x 175 to 425,
 // y 0 to 250), the status line, the bar and the percentage.
 const std::vector<POINT>& PlainPlaces(int page) {
-  static const std::vector<POINT> ready = {{40, 100}, {120, 60}, {250, 120}, {420, 80}, {300, 240}, {520, 130}, {200, 20}};
+  static const std::vector<POINT> ready = {{40, 100},  {120, 60},  {250, 120}, {420, 80},
+                                           {300, 240}, {520, 130}, {200, 20}};
   static const std::vector<POINT> installing = {{40, 100}, {120, 60}, {520, 130}, {60, 280}, {150, 200}, {470, 200}};
-  static const std::vector<POINT> finished = {{40, 100}, {120, 60}, {250, 120}, {420, 80}, {300, 240}, {520, 130}, {300, 280}};
+  static const std::vector<POINT> finished = {{40, 100},  {120, 60},  {250, 120}, {420, 80},
+                                              {300, 240}, {520, 130}, {300, 280}};
   return page == kReadyPage ? ready : page == kInstallingPage ? installing : finished;
 }
 

@@ -14,11 +14,13 @@
 // Exit status: 0 when every step was seen, 1 otherwise (findings.txt then says which failed), 2
 // for a bad command line.
 #include <windows.h>
+
 #include <objbase.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/progress_status.h"
 #include "e2e/instal_process.h"
@@ -27,6 +29,7 @@
 #include "installation_findings.h"
 #include "resources/resource.h"
 #include "support/remote_window.h"
+#include "support/scratch_folder.h"
 #include "support/ui_test_support.h"
 
 namespace {
@@ -79,9 +82,7 @@ bool Demo::SavePage(HWND window, int page, const char* name) {
   const ScreenCapture artwork = PageArtwork(page);
   std::string difference;
   const bool painted = WaitUntil(
-      [&] {
-        return ShownPage(window) != page || ShowsPageArtwork(CaptureWindow(window), page, artwork, difference);
-      },
+      [&] { return ShownPage(window) != page || ShowsPageArtwork(CaptureWindow(window), page, artwork, difference); },
       kStepTimeoutMs);
   Pause(kSettleMs);
   const bool saved = CaptureWindow(window).SaveBmp(options_.folder + "\\" + name + ".bmp");
@@ -125,8 +126,12 @@ int Demo::Launch(InstalProcess& installer, HWND window) {
 int Demo::Run() {
   std::string earlier = InstalledFolder();
   if (options_.fresh && !options_.inspect) {
-    CleanPrefix({earlier});
-    findings_.Add("removed_installation", earlier);
+    // Only a folder that holds the product is removed whole; the entry might name anything.
+    std::vector<std::string> folders;
+    if (!earlier.empty() && FileExists(earlier + "\\main.exe") && FileExists(earlier + "\\capital.ini"))
+      folders.push_back(earlier);
+    CleanPrefix(folders);
+    if (!earlier.empty()) findings_.Add("removed_installation", earlier);
     earlier = InstalledFolder();
   }
   findings_.Add("earlier_installation", earlier);
@@ -139,7 +144,8 @@ int Demo::Run() {
   if (!installer.started()) return findings_.Fail("cannot start " + InstalProcess::ExecutablePath());
   HWND window = installer.WaitForMainWindow(kStartTimeoutMs);
   if (!window) return findings_.Fail("no installer window");
-  if (!WaitForPage(window, kReadyPage, kStepTimeoutMs)) return findings_.Fail("no ready page: " + DescribeInstaller(window));
+  if (!WaitForPage(window, kReadyPage, kStepTimeoutMs))
+    return findings_.Fail("no ready page: " + DescribeInstaller(window));
   const std::string dir = DialogItemText(window, IDC_INSTALL_DIR);
   if (!SavePage(window, kReadyPage, "ready-page")) return findings_.Fail("the ready page did not show its picture");
 
@@ -161,7 +167,8 @@ int Demo::Run() {
   if (!WaitForPage(window, kFinishedPage, kInstallTimeoutMs))
     return findings_.Fail("no finished page: " + DescribeInstaller(window));
   findings_.Add("click_to_finished", Seconds(::GetTickCount() - clicked));
-  if (!SavePage(window, kFinishedPage, "finished-page")) return findings_.Fail("the finished page did not show its picture");
+  if (!SavePage(window, kFinishedPage, "finished-page"))
+    return findings_.Fail("the finished page did not show its picture");
   AddInstallation(findings_, dir, kStepTimeoutMs);
   return Launch(installer, window);
 }

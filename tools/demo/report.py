@@ -125,7 +125,8 @@ def describe_report(entry):
     match = STATISTICS.match(path)
     if match:
         product, kind, device = match.groups()
-        what = {"0": "begin record (an earlier installation's campaign)", "1": "completion record"}.get(kind, "kind " + kind)
+        what = {"0": "begin record (an earlier installation's campaign)",
+                "1": "completion record"}.get(kind, "kind " + kind)
         return "statistics  %s of product %s, device %s" % (what, product, device)
     if path == "/i":
         fields = urllib.parse.parse_qs(query)
@@ -161,7 +162,8 @@ def main():
         say("Re-install over the installation in %s: every file on disk matched md5.txt, so nothing was "
             "downloaded (only update.ini and md5.txt were fetched)." % earlier)
     elif earlier:
-        say("Re-install over the installation in %s: %d file%s downloaded again." % (earlier, fetched, "" if fetched == 1 else "s"))
+        say("Re-install over the installation in %s: %d file%s downloaded again."
+            % (earlier, fetched, "" if fetched == 1 else "s"))
     elif value(findings, "removed_installation"):
         say("Fresh installation: the earlier one in %s was removed first." % value(findings, "removed_installation"))
     else:
@@ -170,8 +172,8 @@ def main():
     install_dir = value(findings, "install_dir")
     if install_dir:
         installed = values(findings, "installed_file")
-        say("Installed into %s, version %s: %d files (%s)" % (install_dir, value(findings, "version", "?"), len(installed),
-                                                              ", ".join(installed)))
+        say("Installed into %s, version %s: %d files (%s)"
+            % (install_dir, value(findings, "version", "?"), len(installed), ", ".join(installed)))
     say("Downloads (%d product files in release %s):" % (len(files), folder))
     for host in hosts:
         say("  " + host.describe())
