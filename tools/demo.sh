@@ -84,7 +84,10 @@ wait_for_addresses() {
 
 serve() {  # <role> <address>
   INSTALLER_NGINX_LIMIT_RATE=$rate bash tools/nginx/serve_release.sh start "$demo/nginx-$1" \
-    "$build/sample-release" "$2" >/dev/null
+    "$build/sample-release" "$2" >/dev/null 2>"$demo/nginx-$1.err" || {
+    echo "demo: nginx could not serve $2 (taken meanwhile by another program?); see $demo/nginx-$1.err" >&2
+    exit 1
+  }
 }
 
 # "Network gone": nginx stops at once and drops the transfers in flight.
