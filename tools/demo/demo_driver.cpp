@@ -125,7 +125,11 @@ int Demo::Launch(InstalProcess& installer, HWND window) {
 
 int Demo::Run() {
   std::string earlier = InstalledFolder();
-  if (options_.fresh && !options_.inspect) {
+  if (options_.inspect) {
+    if (!earlier.empty()) AddInstallation(findings_, earlier, 0);
+    return 0;
+  }
+  if (options_.fresh) {
     // Only a folder that holds the product is removed whole; the entry might name anything.
     std::vector<std::string> folders;
     if (!earlier.empty() && FileExists(earlier + "\\main.exe") && FileExists(earlier + "\\capital.ini"))
@@ -135,10 +139,6 @@ int Demo::Run() {
     earlier = InstalledFolder();
   }
   findings_.Add("earlier_installation", earlier);
-  if (options_.inspect) {
-    if (!earlier.empty()) AddInstallation(findings_, earlier, 0);
-    return 0;
-  }
 
   InstalProcess installer;
   if (!installer.started()) return findings_.Fail("cannot start " + InstalProcess::ExecutablePath());

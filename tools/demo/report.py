@@ -158,12 +158,15 @@ def main():
     say("== Demo report ==")
     earlier = value(findings, "earlier_installation")
     fetched = sum(sum(h.complete.values()) for h in hosts)
-    if earlier and fetched == 0:
-        say("Re-install over the installation in %s: every file on disk matched md5.txt, so nothing was "
-            "downloaded (only update.ini and md5.txt were fetched)." % earlier)
+    spans = [s for h in hosts for s in h.spans]
+    over = " over the installation in %s" % earlier if earlier else ""
+    if not spans:
+        say("No installation ran: the download hosts were asked nothing.")
+    elif fetched == 0:
+        say("Re-install%s: every file on disk matched md5.txt, so nothing was downloaded (only update.ini "
+            "and md5.txt were fetched)." % over)
     elif earlier:
-        say("Re-install over the installation in %s: %d file%s downloaded again."
-            % (earlier, fetched, "" if fetched == 1 else "s"))
+        say("Re-install%s: %d file%s downloaded again." % (over, fetched, "" if fetched == 1 else "s"))
     elif value(findings, "removed_installation"):
         say("Fresh installation: the earlier one in %s was removed first." % value(findings, "removed_installation"))
     else:
@@ -177,7 +180,6 @@ def main():
     say("Downloads (%d product files in release %s):" % (len(files), folder))
     for host in hosts:
         say("  " + host.describe())
-    spans = [s for h in hosts for s in h.spans]
     if spans:
         limit = "" if args.rate in ("0", "") else "; nginx sends at most %s/s per connection" % args.rate
         say("Download phase: %.2f s from the first request to the last answer on the download hosts%s"
