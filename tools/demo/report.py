@@ -175,7 +175,7 @@ def main():
     install_dir = value(findings, "install_dir")
     if install_dir:
         installed = values(findings, "installed_file")
-        say("Installed into %s, version %s: %d files (%s)"
+        say("Installation in %s, version %s: %d files (%s)"
             % (install_dir, value(findings, "version", "?"), len(installed), ", ".join(installed)))
     say("Downloads (%d product files in release %s):" % (len(files), folder))
     for host in hosts:
