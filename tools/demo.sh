@@ -108,8 +108,6 @@ for state in "$demo"/nginx-*; do
 done
 rm -rf "$shots" "$demo"/nginx-*/access.log "$demo"/reports-*.log
 mkdir -p "$shots"
-# shellcheck disable=SC2086
-wait_for_addresses "$primary" "$secondary" $report_hosts
 
 [ -n "$auto" ] || export INSTALLER_KEEP_DISPLAY=1
 source tools/wine/session.sh
@@ -127,6 +125,9 @@ cleanup() {
 }
 trap cleanup EXIT
 installer_session_start "$demo"
+# Checked last, right before the servers take them: creating a prefix takes a while.
+# shellcheck disable=SC2086
+wait_for_addresses "$primary" "$secondary" $report_hosts
 
 [ -n "$outage" ] || serve primary "$primary"
 serve secondary "$secondary"
