@@ -1,52 +1,184 @@
 #!/usr/bin/env bash
-# The project's main command: builds Instal.exe and runs it under Wine against local servers.
-# With a display (DISPLAY set) the installer window opens there and the command waits until it
-# is closed. Without one it runs on a private Xvfb display, writes a screenshot of the window to
-# build/demo/ready-page.png and stops the installer again.
+# The project's main command: builds Instal.exe and the sample product, publishes the product,
+# serves it with nginx on the build's two download hosts, records every report the statistics and
+# analytics hosts receive, and runs Instal.exe under Wine in the demo's own prefix
+# (build/demo/wineprefix).
+#
+#   bash tools/demo.sh [--auto] [--fresh] [--outage] [--rate RATE]
+#
+# With a display (DISPLAY set) the installer opens there for you to use; once you close it, the
+# command reports what is installed and what the servers saw. Without a display, or with --auto,
+# a driver program clicks through the installation by itself on a private Xvfb display, saves a
+# screenshot of each page in build/demo/screenshots and prints the report. Run again, it
+# re-installs over the installation, which downloads nothing.
+#   --fresh    removes an earlier installation first (implies --auto)
+#   --outage   the primary host stays down for the whole run, and the secondary is cut off for a
+#              few seconds in the middle of the download (implies --fresh)
+#   --rate R   nginx's limit per connection: 128k (the default, so that the pages can be
+#              watched), or 0 for the full speed of loopback
+# Every server the command starts is stopped when it ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-demo="$root/build/demo"
+build=$root/build/windows
+demo=$root/build/demo
+shots=$demo/screenshots
+outage_seconds=4
+
+usage() {
+  sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//' >&2
+  exit 2
+}
+
+auto= fresh= outage= rate=128k
+while [ $# -gt 0 ]; do
+  case $1 in
+    --auto) auto=1 ;;
+    --fresh) auto=1 fresh=1 ;;
+    --outage) auto=1 fresh=1 outage=1 ;;
+    --rate) [ $# -ge 2 ] || usage; rate=$2; shift ;;
+    *) usage ;;
+  esac
+  shift
+done
+[ -n "${DISPLAY:-}" ] || auto=1
 
 bash tools/setup.sh
 cmake --preset windows >/dev/null
-cmake --build --preset windows --target Instal sample_release
-mkdir -p "$demo"
+cmake --build --preset windows --target Instal sample_release demo_driver
 
-if [ -n "${DISPLAY:-}" ]; then export INSTALLER_KEEP_DISPLAY=1; fi
+setting() { sed -n "s/^$1:STRING=//p" "$build/CMakeCache.txt"; }
+primary=$(setting INSTALLER_PRIMARY_HOST)
+secondary=$(setting INSTALLER_SECONDARY_HOST)
+report_hosts=$(printf '%s\n' "$(setting INSTALLER_STATS_HOST)" "$(setting INSTALLER_ANALYTICS_HOST)" | sort -u)
+
+# Free, or held only by sockets that are closing: the servers reuse such addresses.
+address_free() {
+  python3 - "$1" <<'PY'
+import socket, sys
+host, port = sys.argv[1].rsplit(":", 1)
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+try:
+    s.bind((host, int(port)))
+except OSError:
+    sys.exit(1)
+finally:
+    s.close()
+PY
+}
+
+# The build's hosts are fixed addresses; a test run on this machine holds them for minutes.
+wait_for_addresses() {
+  local address i
+  for address in "$@"; do
+    for i in $(seq 1 600); do
+      address_free "$address" && continue 2
+      [ "$i" -eq 1 ] && echo "demo: waiting for $address, which another program holds (a test run?)"
+      sleep 1
+    done
+    echo "demo: $address stayed busy; stop what holds it and run the demo again" >&2
+    exit 1
+  done
+}
+
+serve() {  # <role> <address>
+  INSTALLER_NGINX_LIMIT_RATE=$rate bash tools/nginx/serve_release.sh start "$demo/nginx-$1" \
+    "$build/sample-release" "$2" >/dev/null 2>"$demo/nginx-$1.err" || {
+    echo "demo: nginx could not serve $2 (taken meanwhile by another program?); see $demo/nginx-$1.err" >&2
+    exit 1
+  }
+}
+
+# "Network gone": nginx stops at once and drops the transfers in flight.
+cut_off() {  # <role>
+  local pid_file=$demo/nginx-$1/nginx.pid pid i
+  [ -s "$pid_file" ] || return 0
+  pid=$(cat "$pid_file")
+  kill -TERM "$pid" 2>/dev/null || true
+  for i in $(seq 1 50); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+}
+
+mkdir -p "$demo"
+for state in "$demo"/nginx-*; do
+  [ -d "$state" ] && bash tools/nginx/serve_release.sh stop "$state"
+done
+rm -rf "$shots" "$demo"/nginx-*/access.log "$demo"/reports-*.log
+mkdir -p "$shots"
+
+[ -n "$auto" ] || export INSTALLER_KEEP_DISPLAY=1
 source tools/wine/session.sh
-stats_pid=
+recorder_pids=()
 cleanup() {
-  bash tools/nginx/demo_release.sh stop
-  if [ -n "$stats_pid" ]; then kill "$stats_pid" 2>/dev/null || true; wait "$stats_pid" 2>/dev/null || true; fi
+  local state pid
+  for state in "$demo"/nginx-*; do
+    [ -d "$state" ] && bash tools/nginx/serve_release.sh stop "$state"
+  done
+  for pid in "${recorder_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   installer_session_stop
 }
 trap cleanup EXIT
-installer_session_start "$root/build/windows"
+installer_session_start "$demo"
+# Checked last, right before the servers take them: creating a prefix takes a while.
+# shellcheck disable=SC2086
+wait_for_addresses "$primary" "$secondary" $report_hosts
 
-# The sample product published and served by nginx on both download hosts, and a recording
-# server standing in for the statistics and analytics hosts (its log: build/demo/stats.log).
-bash tools/nginx/demo_release.sh start
-python3 tests/support/test_server.py --host 127.0.0.3 --port 28083 --log "$demo/stats.log" \
-  </dev/null >"$demo/stats-server.out" 2>&1 &
-stats_pid=$!
+[ -n "$outage" ] || serve primary "$primary"
+serve secondary "$secondary"
+report_logs=()
+for address in $report_hosts; do
+  log=$demo/reports-${address//[.:]/_}.log
+  rm -f "$log.ready"
+  python3 tests/support/test_server.py --host "${address%:*}" --port "${address##*:}" --log "$log" \
+    --ready-file "$log.ready" </dev/null >"$log.out" 2>&1 &
+  recorder_pids+=($!)
+  report_logs+=(--stats-log "$log")
+  for _ in $(seq 1 150); do
+    [ -s "$log.ready" ] && break
+    sleep 0.1
+  done
+  [ -s "$log.ready" ] || { echo "demo: the recording server on $address did not start; see $log.out" >&2; exit 1; }
+done
+echo "demo: serving build/windows/sample-release on $([ -n "$outage" ] || echo "$primary and ")$secondary" \
+  "(at most $rate/s per connection), recording reports on" $report_hosts
 
-installer="$root/build/windows/bin/Instal.exe"
-if [ -n "${INSTALLER_KEEP_DISPLAY:-}" ]; then
-  echo "demo: running Instal.exe on $DISPLAY; close its window to end the demo"
-  wine "$installer"
-  exit 0
+export INSTALLER_BINARY_DIR=$build INSTALLER_SOURCE_DIR=$root
+driver=$build/bin/demo_driver.exe
+shots_windows="Z:${shots//\//\\}"
+status=0
+if [ -z "$auto" ]; then
+  echo "demo: Instal.exe is open on $DISPLAY; close its window to end the demo"
+  wine "$build/bin/Instal.exe" </dev/null >"$demo/instal.log" 2>&1 || true
+  wine "$driver" "$shots_windows" --inspect </dev/null >"$demo/driver.log" 2>&1 || status=$?
+else
+  echo "demo: the driver clicks through the installation on a private display"
+  wine "$driver" "$shots_windows" ${fresh:+--fresh} ${outage:+--outage} </dev/null >"$demo/driver.log" 2>&1 &
+  driver_pid=$!
+  if [ -n "$outage" ]; then
+    while [ ! -e "$shots/cut-network" ] && kill -0 "$driver_pid" 2>/dev/null; do sleep 0.1; done
+    if [ -e "$shots/cut-network" ]; then
+      echo "demo: cutting $secondary off for $outage_seconds s"
+      cut_off secondary
+      sleep "$outage_seconds"
+      serve secondary "$secondary"
+    fi
+  fi
+  wait "$driver_pid" || status=$?
 fi
 
-wine "$installer" </dev/null >"$demo/instal.log" 2>&1 &
-installer_pid=$!
-for _ in $(seq 1 150); do
-  xwininfo -root -tree 2>/dev/null | grep -q '"Zentrix Instal"' && break
-  sleep 0.2
+for bmp in "$shots"/*.bmp; do
+  [ -e "$bmp" ] || continue
+  convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
 done
-sleep 2  # let the first paint of every control finish
-shot="$demo/ready-page.png"
-import -window root -crop 600x300+0+0 +repage "$shot"
-echo "demo: screenshot of the installer window written to $shot"
-wineserver -k >/dev/null 2>&1 || true
-wait "$installer_pid" 2>/dev/null || true
+rm -f "$shots/cut-network"
+python3 tools/demo/report.py --findings "$shots/findings.txt" --release "$build/sample-release" \
+  --screenshots "$shots" --rate "$rate" ${outage:+--outage "$outage_seconds"} "${report_logs[@]}" \
+  --host "primary=$primary=$demo/nginx-primary/access.log" \
+  --host "secondary=$secondary=$demo/nginx-secondary/access.log" || status=1
+exit "$status"

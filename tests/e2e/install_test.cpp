@@ -17,7 +17,6 @@
 #include "e2e/installation.h"
 #include "e2e/installer_driver.h"
 #include "resources/resource.h"
-#include "support/artwork.h"
 #include "support/dialog_driver.h"
 #include "support/remote_window.h"
 #include "support/scratch_folder.h"
@@ -286,23 +285,13 @@ TEST_F(Install, FreshInstallIntoAChosenFolderLeavesEveryOutputAndStartsTheProduc
 
   ASSERT_TRUE(primary_.SetFaults("{}") && secondary_.SetFaults("{}"));
   ASSERT_TRUE(WaitForPage(window, kFinishedPage, kFinishTimeoutMs)) << DescribeInstaller(window);
-  const ScreenCapture artwork = RenderArtwork("finished.jpg");
+  const ScreenCapture artwork = PageArtwork(kFinishedPage);
   ASSERT_EQ(artwork.width, 600) << "finished.jpg could not be decoded";
   // Places away from the buttons show the finished picture, and nothing of the installing page
   // (its mark and its bar) once the page has been painted.
-  const POINT samples[] = {{40, 100}, {120, 60}, {250, 120}, {420, 80}, {300, 240}, {520, 130}, {300, 280}};
   std::string difference;
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        const ScreenCapture finished = CaptureWindow(window);
-        difference.clear();
-        for (POINT p : samples) {
-          if (ColourDistance(finished.At(p.x, p.y), artwork.At(p.x, p.y)) > 8)
-            difference += " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
-        }
-        return difference.empty();
-      },
-      kStepTimeoutMs))
+  EXPECT_TRUE(WaitUntil([&] { return ShowsPageArtwork(CaptureWindow(window), kFinishedPage, artwork, difference); },
+                        kStepTimeoutMs))
       << "pixels of the finished page differ from finished.jpg at" << difference;
   CaptureWindow(window, "e2e-finished-page");
 

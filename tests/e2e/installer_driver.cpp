@@ -5,6 +5,7 @@
 
 #include "app/progress_bar.h"
 #include "resources/resource.h"
+#include "support/artwork.h"
 #include "support/remote_window.h"
 #include "support/ui_test_support.h"
 
@@ -13,6 +14,18 @@ namespace {
 constexpr DWORD kDialogTimeoutMs = 30000;
 constexpr RECT kBarRect = {200, 277, 400, 283};
 constexpr int kBarRow = 280;  // a row inside the green part (y 278 to 281)
+
+// Places of each page's picture that nothing is drawn over: clear of the buttons, the check
+// boxes and the folder field; on the installing page also of the turning mark (x 175 to 425,
+// y 0 to 250), the status line, the bar and the percentage.
+const std::vector<POINT>& PlainPlaces(int page) {
+  static const std::vector<POINT> ready = {{40, 100},  {120, 60},  {250, 120}, {420, 80},
+                                           {300, 240}, {520, 130}, {200, 20}};
+  static const std::vector<POINT> installing = {{40, 100}, {120, 60}, {520, 130}, {60, 280}, {150, 200}, {470, 200}};
+  static const std::vector<POINT> finished = {{40, 100},  {120, 60},  {250, 120}, {420, 80},
+                                              {300, 240}, {520, 130}, {300, 280}};
+  return page == kReadyPage ? ready : page == kInstallingPage ? installing : finished;
+}
 
 }  // namespace
 
@@ -36,6 +49,22 @@ std::string DescribeInstaller(HWND window) {
   return "page " + std::to_string(ShownPage(window)) + ", status line \"" + DialogItemText(window, IDC_STATUS) +
          "\", percentage \"" + DialogItemText(window, IDC_PROGRESS_TEXT) + "\", height " +
          std::to_string(ClientHeight(window));
+}
+
+ScreenCapture PageArtwork(int page) {
+  static const char* const kFiles[] = {"ready.jpg", "installing.jpg", "finished.jpg"};
+  if (page < kReadyPage || page > kFinishedPage) return ScreenCapture();
+  return RenderArtwork(kFiles[page]);
+}
+
+bool ShowsPageArtwork(const ScreenCapture& shown, int page, const ScreenCapture& artwork, std::string& difference) {
+  difference.clear();
+  for (POINT p : PlainPlaces(page)) {
+    if (p.x >= shown.width || p.y >= shown.height || p.x >= artwork.width || p.y >= artwork.height ||
+        ColourDistance(shown.At(p.x, p.y), artwork.At(p.x, p.y)) > 8)
+      difference += " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+  }
+  return difference.empty();
 }
 
 std::string ChooseInstallFolder(const InstalProcess& installer, HWND window, const std::string& parent,

@@ -1,10 +1,12 @@
 // Driving the real Instal.exe through an installation from outside its process: which page it
-// shows, choosing the install folder in its folder browser, and its close question.
+// shows, whether the page is painted, choosing the install folder in its folder browser, and its
+// close question.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "e2e/instal_process.h"
 #include "support/ui_test_support.h"
@@ -18,6 +20,14 @@ int ShownPage(HWND window);
 bool WaitForPage(HWND window, int page, DWORD timeoutMs);
 // The page, the status line, the percentage and the window's height, for failure messages.
 std::string DescribeInstaller(HWND window);
+
+// The background picture of a page as the installer's own decoder renders it; width 0 when it
+// cannot be decoded.
+ScreenCapture PageArtwork(int page);
+// Whether a capture of the window (origin at 0, 0) shows the page's picture at places that no
+// control, mark, bar or text of that page covers. Otherwise `difference` lists the places that
+// differ.
+bool ShowsPageArtwork(const ScreenCapture& shown, int page, const ScreenCapture& artwork, std::string& difference);
 
 // Picks `parent` in the installer's folder browser (browse button, selection, OK) and waits until
 // the install-folder field shows the folder the installer makes of it. Empty on success,

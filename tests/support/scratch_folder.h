@@ -30,6 +30,8 @@ class ScratchFolder {
   std::string operator/(const std::string& relative) const { return path_ + "\\" + relative; }
 
   static void RemoveTree(const std::string& path) {
+    // "" + "\*" would name the root of the current drive.
+    if (path.empty()) return;
     WIN32_FIND_DATAA found;
     UniqueFind find(::FindFirstFileA((path + "\\*").c_str(), &found));
     if (find) {

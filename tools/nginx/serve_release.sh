@@ -39,7 +39,9 @@ pid ${state}/nginx.pid;
 error_log ${state}/error.log;
 events { worker_connections 64; }
 http {
-  access_log ${state}/access.log;
+  # The end of each answer (\$msec) and its duration give the span of a download phase.
+  log_format release '\$remote_addr [\$time_local] "\$request" \$status \$body_bytes_sent \$msec \$request_time';
+  access_log ${state}/access.log release;
   client_body_temp_path ${state}/tmp/body;
   proxy_temp_path ${state}/tmp/proxy;
   fastcgi_temp_path ${state}/tmp/fastcgi;

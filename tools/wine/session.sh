@@ -31,6 +31,20 @@ installer_session_start() {
     echo "session: creating the Wine prefix $WINEPREFIX"
   fi
   wineboot -i </dev/null >"$build_dir/logs/wineboot.log" 2>&1
+  installer_private_user_folders
+}
+
+# Wine links the user's Desktop, Documents and a few more folders to the Linux home, which every
+# prefix on the machine shares: a shortcut made in one prefix would show in all of them (and be
+# removed by the clean-up of another) and stay in the home. Real folders keep each prefix apart;
+# Wine leaves them so.
+installer_private_user_folders() {
+  local link
+  for link in "$WINEPREFIX"/drive_c/users/*/* "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Microsoft/Windows/*; do
+    [ -L "$link" ] || continue
+    rm -f "$link"
+    mkdir -p "$link"
+  done
 }
 
 installer_session_stop() {
