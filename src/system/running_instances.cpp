@@ -65,8 +65,9 @@ BOOL CALLBACK CloseProductWindow(HWND window, LPARAM parameter) {
   const int agreed = static_cast<int>(::GetPrivateProfileIntA("Soft", "UpdateExitReturn", 1234,
                                                                (*installDir + "\\capital.ini").c_str()));
   if (answered && static_cast<int>(answer) == agreed) {
-    // Opened for queries only, as the exchange with the product has always done: where a wait
-    // needs more rights it fails at once and the settle pause gives the copy its time to end.
+    // Opened with query rights only, as the product expects of this exchange. Windows wants
+    // SYNCHRONIZE for a wait, so there the wait fails at once and the settle pause is the time
+    // the copy has to end.
     UniqueKernelHandle process(::OpenProcess(kQueryInformation, FALSE, processId));
     if (!process || ::WaitForSingleObject(process.get(), waits.exitedProduct) != WAIT_OBJECT_0) {
       ::Sleep(waits.settle);

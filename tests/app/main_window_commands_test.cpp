@@ -13,6 +13,7 @@
 #include "support/dialog_driver.h"
 #include "support/scratch_folder.h"
 #include "support/ui_test_support.h"
+#include "support/window_isolation.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ constexpr char kMoveFailed[] = "尊敬的用户,系统检测到有文件被占�
 
 // Runs the main window modally with the scenario on its thread; returns DoModal's result.
 INT_PTR RunWindow(const std::function<void(CInstalDlg&, HWND)>& scenario, CInstalDlg* given = nullptr) {
+  const WindowIsolation isolation;
   CInstalDlg local;
   CInstalDlg& dialog = given ? *given : local;
   return RunModal(dialog, [&](HWND window) {
@@ -136,30 +138,6 @@ TEST(ProgressTimer, IncompleteDownloadPhaseClosesTheWindow) {
   EXPECT_TRUE(closedByTimer);
 }
 
-// Points both registry roots at scratch keys for one test, so the uninstall entry lands there.
-class RedirectedRegistry {
- public:
-  RedirectedRegistry() {
-    ::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\InstalTests\\machine", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                      &machine_, nullptr);
-    ::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\InstalTests\\user", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                      &user_, nullptr);
-    ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_);
-    ::RegOverridePredefKey(HKEY_CURRENT_USER, user_);
-  }
-  ~RedirectedRegistry() {
-    ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-    ::RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-    ::RegCloseKey(machine_);
-    ::RegCloseKey(user_);
-    ::RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\InstalTests");
-  }
-
- private:
-  HKEY machine_ = nullptr;
-  HKEY user_ = nullptr;
-};
-
 // Removes the start-menu and quick-launch links a finalisation makes for the current user.
 class ProductLinksRemover {
  public:
@@ -186,7 +164,6 @@ TEST(Finalisation, UnobtainedFileIsReportedAndTheRestIsStillDone) {
   const std::string stagingDir = installDir + "\\data\\update";
   ASSERT_TRUE(WriteBytes(stagingDir + "\\sub\\staged.txt", "staged"));
   ASSERT_TRUE(WriteBytes(stagingDir + "\\update.ini", "[Version]\r\nVersion=2.0\r\n"));
-  RedirectedRegistry registry;
   ProductLinksRemover links;
 
   bool noticeShown = false;

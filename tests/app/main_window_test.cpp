@@ -11,6 +11,7 @@
 #include "support/dialog_driver.h"
 #include "support/gdiplus_session.h"
 #include "support/ui_test_support.h"
+#include "support/window_isolation.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ constexpr COLORREF kGreen = RGB(128, 173, 22);
 // Runs the main window modally; the scenario runs on its own thread once it is up, then the
 // window ends.
 void RunScenario(const std::function<void(CInstalDlg&)>& scenario) {
+  const WindowIsolation isolation;
   CInstalDlg dialog;
   ASSERT_EQ(RunModal(dialog,
                      [&](HWND window) {

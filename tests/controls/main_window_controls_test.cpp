@@ -13,6 +13,7 @@
 #include "resources/resource.h"
 #include "support/gdiplus_session.h"
 #include "support/ui_test_support.h"
+#include "support/window_isolation.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ class WatchedWindow : public CInstalDlg {
 constexpr INT_PTR kLeftRunning = 77;
 INT_PTR RunMainWindow(const std::function<void(HWND, WatchedWindow&)>& scenario) {
   ::SetCursorPos(1000, 700);
+  const WindowIsolation isolation;
   WatchedWindow window;
   return RunModal(window, [&](HWND hwnd) {
     scenario(hwnd, window);

@@ -32,6 +32,8 @@ TEST(Harness, CleaningThePrefixRemovesEveryLeftover) {
   for (const std::string& link : {links.desktop, links.quickLaunch, links.startMenuProduct, links.startMenuUninstall})
     ASSERT_TRUE(CreateLink(link, std::string(kProposedInstallDir) + "\\main.exe")) << link;
   for (const RegistryKey& key : UninstallKeys()) ASSERT_TRUE(WriteRegistryText(key, "DisplayName", "Brenlo"));
+  for (const RegistryKey& key : OlderEditionKeys())
+    ASSERT_TRUE(WriteRegistryText(key, "UninstallString", "C:\\old\\setup.exe")) << key.Describe();
   ASSERT_TRUE(WriteBytes("c:\\log.txt", "x\n"));
   const std::string program = std::string(kProposedInstallDir) + "\\main.exe";
   STARTUPINFOA startup{};
@@ -50,6 +52,7 @@ TEST(Harness, CleaningThePrefixRemovesEveryLeftover) {
   for (const std::string& link : {links.desktop, links.quickLaunch, links.startMenuFolder})
     EXPECT_FALSE(FileExists(link)) << link;
   for (const RegistryKey& key : UninstallKeys()) EXPECT_FALSE(KeyExists(key)) << key.Describe();
+  for (const RegistryKey& key : OlderEditionKeys()) EXPECT_FALSE(KeyExists(key)) << key.Describe();
   EXPECT_FALSE(FileExists("c:\\log.txt"));
   ::CoUninitialize();
 }

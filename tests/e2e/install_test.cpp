@@ -17,6 +17,8 @@
 #include "e2e/installation.h"
 #include "e2e/installer_driver.h"
 #include "resources/resource.h"
+#include "support/artwork.h"
+#include "support/child_process.h"
 #include "support/dialog_driver.h"
 #include "support/remote_window.h"
 #include "support/scratch_folder.h"
@@ -38,6 +40,8 @@ constexpr char kNetworkFailureLine[] = "连接服务器失败，请检查网络�
 constexpr char kCloseQuestion[] = "尊敬的用户,当前系统正在执行安装,你确定要退出安装操作么?";
 constexpr char kMarkerVariable[] = "BRENLO_SAMPLE_MARKER";
 constexpr char kProductTitle[] = "Brenlo 行情";
+constexpr char kOlderEditionRecordVariable[] = "OLDER_EDITION_RECORD";
+constexpr DWORD kExitCodeOnRequest = 2;  // main.exe's, after agreeing to exit
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -89,6 +93,7 @@ class Install : public ::testing::Test {
     primary_.Reset();
     secondary_.Reset();
     ::SetEnvironmentVariableA(kMarkerVariable, nullptr);
+    ::SetEnvironmentVariableA(kOlderEditionRecordVariable, nullptr);
     CleanPrefix({kChosenParent});
     ::CoUninitialize();
   }
@@ -416,6 +421,41 @@ TEST_F(Install, AReinstallOverAnInstallationDownloadsNoProductFileAndFinishes) {
             1);
   EXPECT_EQ(ProductFileRequests(), 0) << "product files were downloaded again";
   // The earlier installation's campaign file makes the install command send a begin record.
+  ExpectInstalled(kProposedInstallDir, 1);
+}
+
+TEST_F(Install, AReinstallFirstRemovesTheOlderEditionAndEndsTheRunningProduct) {
+  ASSERT_NO_FATAL_FAILURE(InstallAndClose());
+  for (const TestServerClient* server : {&primary_, &secondary_, &stats_}) ASSERT_TRUE(server->Reset());
+  ::DeleteFileA("c:\\log.txt");
+
+  ChildProcess product(std::string(kProposedInstallDir) + "\\main.exe", "");
+  ASSERT_NE(product.WaitForWindow(kProductWindowClass, kProductTitle, kStepTimeoutMs), nullptr)
+      << "the installed main.exe shows no window";
+  // The older edition's uninstaller stays a moment and leaves its wizard up a while longer.
+  const std::string setup = scratch_ / "Zentrix 旧版\\setup.exe";
+  MakeSureFolderPathExists(setup);
+  ASSERT_TRUE(::CopyFileA((BinaryDir() + "\\fixtures\\setup.exe").c_str(), setup.c_str(), FALSE));
+  const std::string record = scratch_ / "older-edition.txt";
+  ::SetEnvironmentVariableA(kOlderEditionRecordVariable, record.c_str());
+  ASSERT_TRUE(WriteRegistryText(OlderEditionKeys()[0], "UninstallString", Quoted(setup) + " -l0x0804 /run 300 /wizard 1500"));
+
+  InstalProcess installer;
+  HWND window = installer.WaitForMainWindow(kStartTimeoutMs);
+  ASSERT_NE(window, nullptr) << "no installer window";
+  // Seen as soon as it showed: by then the uninstaller and its wizard have ended and the running
+  // copy has left on the exit request.
+  const std::string uninstaller = ReadBytes(record);
+  const std::string wizard = ReadBytes(record + ".wizard");
+  EXPECT_NE(uninstaller.find("\r\ncommandLine= -l0x0804 /run 300 /wizard 1500\r\n"), std::string::npos) << uninstaller;
+  EXPECT_NE(uninstaller.find("\r\nended="), std::string::npos) << "the uninstaller had not ended: " << uninstaller;
+  EXPECT_NE(wizard.find("\r\nended="), std::string::npos) << "the wizard had not ended: " << wizard;
+  EXPECT_TRUE(product.WaitForExit(0)) << "main.exe still ran";
+  EXPECT_EQ(product.ExitCode(), kExitCodeOnRequest) << "main.exe did not leave on the exit request";
+
+  HWND installing = StartInstall(installer, kProposedInstallDir);
+  ASSERT_NE(installing, nullptr);
+  ASSERT_TRUE(WaitForPage(installing, kFinishedPage, kFinishTimeoutMs)) << DescribeInstaller(installing);
   ExpectInstalled(kProposedInstallDir, 1);
 }
 

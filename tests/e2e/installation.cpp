@@ -2,7 +2,6 @@
 
 #include <objbase.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 
@@ -10,6 +9,7 @@
 #include "framework/com_ptr.h"
 #include "framework/handle.h"
 #include "shell_paths.h"
+#include "support/child_process.h"
 #include "support/scratch_folder.h"
 #include "support/ui_test_support.h"
 
@@ -17,9 +17,9 @@ namespace {
 
 constexpr char kProductKey[] = "{a905df5b-adf5-4654-9031-727e450f6b767}";
 constexpr char kOlderProductKey[] = "{44F7BB70-A27D-4DBB-A7D4-A05F1B3C2749}";
+constexpr char kOlderEditionKey[] = "{44F7BB70-A27D-4DBB-A7D4-A05F1B3C2748}";
 constexpr char kUninstallBranch[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr char kWowUninstallBranch[] = "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-constexpr DWORD kProcessEndTimeoutMs = 10000;
 
 void CollectFiles(const std::string& folder, const std::string& prefix, std::vector<std::string>& files) {
   WIN32_FIND_DATAA found;
@@ -35,8 +35,6 @@ void CollectFiles(const std::string& folder, const std::string& prefix, std::vec
     }
   } while (::FindNextFileA(find.get(), &found));
 }
-
-bool IsMainExe(const char* exeName) { return ::lstrcmpiA(exeName, "main.exe") == 0; }
 
 }  // namespace
 
@@ -77,6 +75,15 @@ std::vector<RegistryKey> UninstallKeys() {
   return {{HKEY_CURRENT_USER, std::string(kUninstallBranch) + "\\" + kProductKey},
           {HKEY_LOCAL_MACHINE, std::string(kWowUninstallBranch) + "\\" + kProductKey},
           {HKEY_LOCAL_MACHINE, std::string(kUninstallBranch) + "\\" + kOlderProductKey}};
+}
+
+std::vector<RegistryKey> OlderEditionKeys() {
+  std::vector<RegistryKey> keys;
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    for (const char* branch : {kWowUninstallBranch, kUninstallBranch})
+      keys.push_back({root, std::string(branch) + "\\" + kOlderEditionKey});
+  }
+  return keys;
 }
 
 RegistryKey MachineUninstallKey() {
@@ -143,23 +150,8 @@ bool CopySampleProduct(const std::string& folder) {
   return true;
 }
 
-void EndProductProcesses() {
-  // The snapshot reports failure as INVALID_HANDLE_VALUE, as CreateFile does.
-  UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snapshot) return;
-  PROCESSENTRY32 entry = {};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = ::Process32First(snapshot.get(), &entry); more; more = ::Process32Next(snapshot.get(), &entry)) {
-    if (!IsMainExe(entry.szExeFile)) continue;
-    UniqueKernelHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID));
-    if (!process) continue;
-    ::TerminateProcess(process.get(), 1);
-    ::WaitForSingleObject(process.get(), kProcessEndTimeoutMs);
-  }
-}
-
 void CleanPrefix(const std::vector<std::string>& extraFolders) {
-  EndProductProcesses();
+  EndProcessesNamed("main.exe");
   ScratchFolder::RemoveTree(kProposedInstallDir);
   ::RemoveDirectoryA("C:\\Maroven");
   for (const std::string& folder : extraFolders) ScratchFolder::RemoveTree(folder);
@@ -168,5 +160,6 @@ void CleanPrefix(const std::vector<std::string>& extraFolders) {
   ::DeleteFileA(links.quickLaunch.c_str());
   ScratchFolder::RemoveTree(links.startMenuFolder);
   for (const RegistryKey& key : UninstallKeys()) ::RegDeleteKeyA(key.root, key.path.c_str());
+  for (const RegistryKey& key : OlderEditionKeys()) ::RegDeleteKeyA(key.root, key.path.c_str());
   ::DeleteFileA("c:\\log.txt");
 }

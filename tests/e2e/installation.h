@@ -36,6 +36,8 @@ struct RegistryKey {
 // The three places of the uninstall entry: per user, machine-wide in the 32-bit branch, and
 // machine-wide under the product's older key.
 std::vector<RegistryKey> UninstallKeys();
+// Where an older edition's uninstall command may be registered: both branches under both roots.
+std::vector<RegistryKey> OlderEditionKeys();
 // Where a machine-wide entry is written: the 32-bit branch when its "Uninstall" key exists,
 // otherwise the older key (the same test the installer makes).
 RegistryKey MachineUninstallKey();
@@ -56,10 +58,7 @@ std::string PublishedReleaseValue(const char* key);
 // Copies the sample product's files into a folder (creating it); false when one copy fails.
 bool CopySampleProduct(const std::string& folder);
 
-// Ends every running main.exe of this prefix and waits for it.
-void EndProductProcesses();
-
 // Removes what installations leave: the proposed install folder and the given extra folders
-// (whole trees), an empty "C:\Maroven", the shortcuts, the uninstall entries, "c:\log.txt", and
-// ends every running main.exe.
+// (whole trees), an empty "C:\Maroven", the shortcuts, the uninstall entries and any registered
+// older edition, "c:\log.txt", and ends every running main.exe.
 void CleanPrefix(const std::vector<std::string>& extraFolders = {});

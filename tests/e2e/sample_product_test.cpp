@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "e2e/installation.h"
-#include "framework/handle.h"
+#include "support/child_process.h"
 #include "support/scratch_folder.h"
 #include "support/ui_test_support.h"
 
@@ -16,45 +15,13 @@ namespace {
 constexpr DWORD kWindowTimeoutMs = 30000;
 constexpr char kTitle[] = "Brenlo 行情";  // capital.ini's FullName, then the window's own word
 
-// One main.exe started from the built sample product; ended by the destructor if still running.
-class ProductProcess {
+// One main.exe started from the built sample product.
+class ProductProcess : public ChildProcess {
  public:
-  explicit ProductProcess(const std::string& arguments) {
-    const std::string program = SampleProductDir() + "\\main.exe";
-    std::string line = "\"" + program + "\" " + arguments;
-    std::vector<char> writable(line.begin(), line.end());
-    writable.push_back('\0');
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (::CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                         &started)) {
-      ::CloseHandle(started.hThread);
-      process_.reset(started.hProcess);
-      id_ = started.dwProcessId;
-    }
-  }
-  ~ProductProcess() {
-    if (running()) ::TerminateProcess(process_.get(), 1);
-    if (process_) ::WaitForSingleObject(process_.get(), kWindowTimeoutMs);
-  }
-  ProductProcess(const ProductProcess&) = delete;
-  ProductProcess& operator=(const ProductProcess&) = delete;
-
-  DWORD id() const { return id_; }
-  bool running() const { return process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
-  bool WaitForExit(DWORD timeoutMs) const {
-    return process_ && ::WaitForSingleObject(process_.get(), timeoutMs) == WAIT_OBJECT_0;
-  }
+  explicit ProductProcess(const std::string& arguments) : ChildProcess(SampleProductDir() + "\\main.exe", arguments) {}
   HWND WaitForWindow(const char* className) const {
-    HWND window = nullptr;
-    WaitUntil([&] { return (window = FindProcessWindow(id_, className, kTitle)) != nullptr; }, kWindowTimeoutMs);
-    return window;
+    return ChildProcess::WaitForWindow(className, kTitle, kWindowTimeoutMs);
   }
-
- private:
-  UniqueKernelHandle process_;
-  DWORD id_ = 0;
 };
 
 // Sends the registered exit request; `answered` false when no answer came within the time.
@@ -92,6 +59,7 @@ TEST(SampleProduct, AnswersTheExitRequestAsItsModeSays) {
         EXPECT_TRUE(answered);
         EXPECT_EQ(answer, 1234) << "capital.ini's UpdateExitReturn";
         EXPECT_TRUE(product.WaitForExit(kWindowTimeoutMs)) << "it did not end after agreeing to exit";
+        EXPECT_EQ(product.ExitCode(), 2u) << "the exit code of a copy that left on request";
         break;
       case Answer::Zero:
         EXPECT_TRUE(answered);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/handle.h"
+#include "support/registry_redirection.h"
 
 namespace {
 
@@ -76,21 +77,7 @@ DWORD ValueCount(HKEY root, const std::string& path) {
 
 class UninstallEntryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    scratch_ = "Software\\InstallerTests\\uninstall_entry_" + std::to_string(::GetCurrentProcessId());
-    machine_ = CreateKey(HKEY_CURRENT_USER, scratch_ + "\\machine");
-    user_ = CreateKey(HKEY_CURRENT_USER, scratch_ + "\\user");
-    ASSERT_TRUE(machine_ && user_);
-    ASSERT_EQ(::RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_.get()), ERROR_SUCCESS);
-    ASSERT_EQ(::RegOverridePredefKey(HKEY_CURRENT_USER, user_.get()), ERROR_SUCCESS);
-  }
-  void TearDown() override {
-    ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-    ::RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-    machine_.reset();
-    user_.reset();
-    ::RegDeleteTreeA(HKEY_CURRENT_USER, scratch_.c_str());
-  }
+  void SetUp() override { ASSERT_TRUE(registry_.active()) << "the registry roots could not be redirected"; }
 
   void ExpectEntry(HKEY root, const std::string& path, const std::string& installDir) {
     EXPECT_EQ(ReadStored(root, path, "DisplayName"), Sz("Brenlo")) << path;
@@ -99,9 +86,7 @@ class UninstallEntryTest : public ::testing::Test {
     EXPECT_EQ(ValueCount(root, path), 3u) << path;
   }
 
-  std::string scratch_;
-  UniqueRegKey machine_;
-  UniqueRegKey user_;
+  RegistryRedirection registry_{"uninstall_entry"};
 };
 
 TEST_F(UninstallEntryTest, PerUserGoesUnderTheCurrentUser) {
@@ -133,12 +118,12 @@ TEST_F(UninstallEntryTest, ASecondRunOverwritesTheThreeValues) {
 
 TEST_F(UninstallEntryTest, AnEntryThatCannotBeCreatedGivesZero) {
   // A root that was deleted while open: nothing can be created below it.
-  const UniqueRegKey gone = CreateKey(user_.get(), "gone");
+  const UniqueRegKey gone = CreateKey(registry_.user(), "gone");
   ASSERT_TRUE(gone);
-  ASSERT_EQ(::RegDeleteKeyA(user_.get(), "gone"), ERROR_SUCCESS);
+  ASSERT_EQ(::RegDeleteKeyA(registry_.user(), "gone"), ERROR_SUCCESS);
   ASSERT_EQ(::RegOverridePredefKey(HKEY_CURRENT_USER, gone.get()), ERROR_SUCCESS);
   EXPECT_EQ(RegisterUninstall(0, "C:\\x"), 0);
-  ASSERT_EQ(::RegOverridePredefKey(HKEY_CURRENT_USER, user_.get()), ERROR_SUCCESS);
+  ASSERT_EQ(::RegOverridePredefKey(HKEY_CURRENT_USER, registry_.user()), ERROR_SUCCESS);
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "gone"));
 }
 

@@ -1,7 +1,8 @@
 // main.exe of the sample product: a stand-in for the real program that the installer installs,
 // starts and asks to exit. Its window has the product's class and carries capital.ini's
 // [Soft] FullName in its title; it answers the registered message "exit " + its title with
-// [Soft] UpdateExitReturn and then ends.
+// [Soft] UpdateExitReturn and then ends, with exit code 2 so that a test can tell a copy that
+// left on request from one that was terminated.
 //
 // Tests of the installer's handling of running copies start it with one of these switches:
 //   /answer-zero       answer the exit request with 0 and keep running
@@ -26,6 +27,7 @@ constexpr char kMarkerVariable[] = "BRENLO_SAMPLE_MARKER";
 // Long enough for any test's bound on an unanswered request, short enough that a forgotten copy
 // does not live on for ever.
 constexpr DWORD kNeverAnswerMs = 15 * 60 * 1000;
+constexpr int kExitCodeOnRequest = 2;
 
 enum class ExitAnswer { Agreed, Zero, Never };
 
@@ -96,7 +98,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   if (exitMessage != 0 && message == exitMessage) {
     switch (answerMode) {
       case ExitAnswer::Agreed:
-        ::PostQuitMessage(0);
+        ::PostQuitMessage(kExitCodeOnRequest);
         return exitAnswer;
       case ExitAnswer::Zero:
         return 0;
@@ -140,10 +142,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   if (!window) return 1;
   ::ShowWindow(window, show);
   if (!options.marker.empty()) WriteMarker(options.marker);
-  MSG message;
+  MSG message{};
   while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
     ::TranslateMessage(&message);
     ::DispatchMessageA(&message);
   }
-  return 0;
+  return message.message == WM_QUIT ? static_cast<int>(message.wParam) : 0;
 }
