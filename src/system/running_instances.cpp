@@ -57,6 +57,9 @@ BOOL CALLBACK CloseProductWindow(HWND window, LPARAM parameter) {
 
   DWORD processId = 0;
   ::GetWindowThreadProcessId(window, &processId);
+  // The installer's own dialog has the system dialog class too: a FullName that its caption
+  // happens to contain must not make the installer ask, and then terminate, itself.
+  if (processId == ::GetCurrentProcessId()) return TRUE;
   const UINT exitRequest = ::RegisterWindowMessageA(("exit " + title).c_str());
   DWORD_PTR answer = 0;
   // A copy that hangs is treated like one that gives the wrong answer.

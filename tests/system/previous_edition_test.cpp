@@ -351,4 +351,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"/answer-zero", Outcome::Runs}, {"", Outcome::Runs}}, 30000, TRUE}),
     [](const ::testing::TestParamInfo<CopiesCase>& info) { return std::string(info.param.name); });
 
+TEST(OwnWindows, AreNeverAskedToExit) {
+  // A dialog of this very process whose caption holds FullName: asking it would get no agreed
+  // answer, and terminating its process would end the installer itself.
+  ScratchFolder scratch("own_windows");
+  ASSERT_TRUE(WriteBytes(scratch / "capital.ini", "[Soft]\r\nFullName=Zentrix\r\n"));
+  HWND own = ::CreateWindowExA(0, "#32770", "Zentrix Instal", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                               ::GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(own, nullptr);
+  PreviousEditionWaits waits;
+  waits.exitAnswer = 1000;
+  waits.settle = 100;
+  SetPreviousEditionWaits(waits);
+  EXPECT_TRUE(CloseRunningInstances(scratch.path()));
+  SetPreviousEditionWaits(PreviousEditionWaits());
+  EXPECT_TRUE(::IsWindow(own));
+  ::DestroyWindow(own);
+}
+
 }  // namespace

@@ -28,6 +28,7 @@
 #include "e2e/installer_driver.h"
 #include "installation_findings.h"
 #include "resources/resource.h"
+#include "support/child_process.h"
 #include "support/remote_window.h"
 #include "support/scratch_folder.h"
 #include "support/ui_test_support.h"
@@ -119,7 +120,7 @@ int Demo::Launch(InstalProcess& installer, HWND window) {
   if (!WaitUntil([&] { return (product = ::FindWindowA(kProductWindowClass, nullptr)) != nullptr; }, kStepTimeoutMs))
     return findings_.Fail("立即体验 started no product window");
   findings_.Add("product_window", WindowText(product));
-  EndProductProcesses();
+  EndProcessesNamed("main.exe");
   return 0;
 }
 
