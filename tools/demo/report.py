@@ -151,7 +151,7 @@ def main():
 
     findings = read_findings(args.findings)
     folder, files = read_release(args.release)
-    hosts = [HostLog(*(spec.split("=", 2) + [folder, files])) for spec in args.host]
+    hosts = [HostLog(*(host_arg.split("=", 2) + [folder, files])) for host_arg in args.host]
     say = print
 
     say("")
