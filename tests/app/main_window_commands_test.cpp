@@ -185,6 +185,8 @@ TEST(Finalisation, UnobtainedFileIsReportedAndTheRestIsStillDone) {
     // Waits for the move notice, which the tick below runs modally on this thread.
     DialogDriver notice([&](HWND box) {
       noticeShown = DialogItemText(box, IDC_MSG_BODY) == kMoveFailed;
+      FlushPaint(box);
+      SaveScreenshot(box, "move-failed-notice");
       ::SendMessageA(box, WM_COMMAND, MAKEWPARAM(IDC_MSG_OK, BN_CLICKED), 0);
     });
     ::SendMessageA(window, WM_TIMER, kProgressTimer, 0);
