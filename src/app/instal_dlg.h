@@ -35,7 +35,6 @@ class CInstalDlg : public CDialog {
   ~CInstalDlg() override;
 
   void ShowPage(int page);
-  const std::shared_ptr<DownloadPhase>& phase() const { return phase_; }
 
   HICON appIcon;
   int currentPage = 0;
