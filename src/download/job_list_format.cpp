@@ -3,15 +3,9 @@
 #include <cstdio>
 
 #include "download/gbk_text.h"
+#include "download/hex_text.h"
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -26,8 +20,8 @@ void ParseHead(const std::string& head, DownloadJob& job) {
     while (pos < head.size() && IsBlank(head[pos])) ++pos;
     uint32_t value = 0;
     int digits = 0;
-    for (; digits < 8 && pos < head.size() && HexValue(head[pos]) >= 0; ++digits, ++pos) {
-      value = (value << 4) | static_cast<uint32_t>(HexValue(head[pos]));
+    for (; digits < 8 && pos < head.size() && HexDigitValue(head[pos]) >= 0; ++digits, ++pos) {
+      value = (value << 4) | static_cast<uint32_t>(HexDigitValue(head[pos]));
     }
     if (digits == 0) return;
     *field = value;

@@ -128,38 +128,17 @@ void ProcessBlocks(uint32_t state[4], const unsigned char* block, size_t blockCo
 
 }  // namespace
 
-Md5::Md5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476}, pending_{} {}
+Md5::Md5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
 
 void Md5::Update(const void* data, size_t length) {
-  const unsigned char* bytes = static_cast<const unsigned char*>(data);
-  byteCount_ += length;
-  if (pendingSize_ > 0) {
-    const size_t take = length < 64 - pendingSize_ ? length : 64 - pendingSize_;
-    std::memcpy(pending_ + pendingSize_, bytes, take);
-    pendingSize_ += take;
-    bytes += take;
-    length -= take;
-    if (pendingSize_ < 64) return;
-    ProcessBlocks(state_, pending_, 1);
-    pendingSize_ = 0;
-  }
-  const size_t wholeBlocks = length / 64;
-  if (wholeBlocks > 0) {
-    ProcessBlocks(state_, bytes, wholeBlocks);
-    bytes += wholeBlocks * 64;
-    length -= wholeBlocks * 64;
-  }
-  if (length > 0) {
-    std::memcpy(pending_, bytes, length);
-    pendingSize_ = length;
-  }
+  buffer_.Feed(data, length, [this](const unsigned char* blocks, size_t count) { ProcessBlocks(state_, blocks, count); });
 }
 
 Digest Md5::Finish() {
-  const uint64_t bitCount = byteCount_ * 8;
+  const uint64_t bitCount = buffer_.byteCount() * 8;
   unsigned char tail[72] = {0x80};
   // Pad with 0x80 and zeros to 56 bytes past a block boundary, then the 64-bit bit length.
-  const size_t padding = (pendingSize_ < 56 ? 56 : 120) - pendingSize_;
+  const size_t padding = (buffer_.pendingSize() < 56 ? 56 : 120) - buffer_.pendingSize();
   for (int i = 0; i < 8; ++i) tail[padding + i] = static_cast<unsigned char>(bitCount >> (8 * i));
   Update(tail, padding + 8);
   return Digest{state_[0], state_[1], state_[2], state_[3]};

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "download/block_buffer.h"
+
 using Digest = std::array<uint32_t, 4>;
 
 // Streaming MD5 over any number of bytes: the bit length is kept in 64 bits, so inputs of
@@ -23,9 +25,7 @@ class Md5 {
 
  private:
   uint32_t state_[4];
-  uint64_t byteCount_ = 0;
-  unsigned char pending_[64];
-  size_t pendingSize_ = 0;
+  BlockBuffer buffer_;
 };
 
 // The digest of one block of bytes, fed in a single update.

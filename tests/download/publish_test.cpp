@@ -15,6 +15,9 @@
 #include "download/gbk_text.h"
 #include "download/job_list_format.h"
 #include "download/md5.h"
+#include "download/release_record.h"
+#include "download/release_rules.h"
+#include "release_signing.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -279,6 +282,66 @@ TEST(Publish, NeverChangesAPublishedRelease) {
   EXPECT_NE(again.error.find("exists already"), std::string::npos) << again.error;
   EXPECT_EQ(ReadFile(release / "r1" / "main.exe"), "first");
   EXPECT_EQ(ReadFile(release / "update.ini"), "[Version]\r\nFolder=r1\r\nVersion=1\r\n");
+}
+
+// The signature itself is checked by the installer's verifier (release_signature_test); here,
+// what the publisher writes around it.
+TEST(Publish, SignsAReleaseThatMatchesItsFileList) {
+  TempTree tree;
+  const fs::path product = tree.root() / "product";
+  const fs::path release = tree.root() / "release";
+  const fs::path key = tree.root() / "release.key";
+  for (const auto& [path, content] : kProduct) WriteFile(product / path, content);
+  std::string publicKey;
+  std::string error;
+  if (!SigningAvailable()) {
+    EXPECT_FALSE(GenerateSigningKey(key, publicKey, error));
+    EXPECT_NE(error.find("libcrypto"), std::string::npos) << error;
+    const PublishOutcome outcome = PublishRelease({product, release, "r1", "1"}, {"some.key", 0, false});
+    EXPECT_FALSE(outcome.published);
+    EXPECT_FALSE(fs::exists(release)) << "an unsigned release was written where a signed one was asked for";
+    return;
+  }
+  ASSERT_TRUE(GenerateSigningKey(key, publicKey, error)) << error;
+  std::vector<ReleasePublicKey> keys;
+  EXPECT_TRUE(ParseReleasePublicKeys(publicKey, keys)) << publicKey;
+#ifndef _WIN32
+  EXPECT_EQ(fs::status(key).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+#endif
+  std::string again;
+  ASSERT_TRUE(ReadPublicKey(key, again, error)) << error;
+  EXPECT_EQ(again, publicKey);
+  EXPECT_FALSE(GenerateSigningKey(key, again, error)) << "an existing key file was overwritten";
+
+  const PublishOutcome outcome = PublishRelease({product, release, "r1", u8"2.0 正式版"}, {key, 42, true});
+  ASSERT_TRUE(outcome.published) << outcome.error;
+  EXPECT_EQ(outcome.serial, 42u);
+  ReleaseRecord record;
+  ASSERT_TRUE(ParseReleaseRecord(ReadFile(release / "r1" / "release.txt"), record));
+  EXPECT_EQ(ReadFile(release / "r1" / "release.sig").size(), kReleaseSignatureBytes);
+  EXPECT_EQ(record.serial, 42u);
+  std::vector<DownloadJob> jobs;
+  ASSERT_TRUE(ParseJobList(ReadFile(release / "r1" / "md5.txt"), jobs));
+  std::vector<const DownloadJob*> listed;
+  for (const DownloadJob& job : jobs) listed.push_back(&job);
+  EXPECT_EQ(CompareRelease(record, "r1", "2.0 \xd5\xfd\xca\xbd\xb0\xe6", listed, false, 0), ReleaseVerdict::Accepted);
+  for (const ReleaseFile& file : record.files) {
+    const std::string content = kProduct.at(ProductPathOf(file.relativePath));
+    Sha256 sha;
+    sha.Update(content.data(), content.size());
+    EXPECT_EQ(file.sha256, sha.Finish()) << file.relativePath;
+  }
+
+  // Without --serial, the publishing time.
+  const PublishOutcome timed = PublishRelease({product, release, "r2", "2"}, {key, 0, false});
+  ASSERT_TRUE(timed.published) << timed.error;
+  EXPECT_GT(timed.serial, 1700000000u);
+  // A file that holds no key is refused before anything is written.
+  WriteFile(tree.root() / "not.key", "not a key");
+  const PublishOutcome refused = PublishRelease({product, release, "r3", "3"}, {tree.root() / "not.key", 0, false});
+  EXPECT_FALSE(refused.published);
+  EXPECT_NE(refused.error.find("--sign-key"), std::string::npos) << refused.error;
+  EXPECT_FALSE(fs::exists(release / "r3"));
 }
 
 }  // namespace

@@ -1,30 +1,71 @@
-// publish <product folder> <release root> --folder <name> --version <text>
-// Writes a release of the product for the download server; see release_publisher.h.
+// publish <product folder> <release root> --folder <name> --version <text> [--sign-key <key file> [--serial N]]
+// publish keygen <key file> | publish pubkey <key file>
+// Writes a release of the product for the download server (see release_publisher.h), or makes and
+// shows the key that signs releases (see release_signing.h).
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform_names.h"
 #include "release_publisher.h"
+#include "release_signing.h"
 
 namespace {
 
 constexpr char kUsage[] =
     "usage: publish <product folder> <release root> --folder <name> --version <text>\n"
+    "               [--sign-key <key file> [--serial <number>]]\n"
+    "       publish keygen <key file>\n"
+    "       publish pubkey <key file>\n"
     "  Writes <release root>/<name>/ (the product's files and md5.txt) and then\n"
     "  <release root>/update.ini naming it. The release root is what the download server\n"
-    "  serves under /zentrix/update.\n";
+    "  serves under /zentrix/update. With --sign-key the release folder also gets release.txt\n"
+    "  and its signature release.sig; --serial sets the release's serial (by default the time\n"
+    "  in seconds since 1970). keygen writes a new ECDSA P-256 private key, readable only by\n"
+    "  its owner, and prints the public key (128 hex digits) that installers are built with;\n"
+    "  pubkey prints it again.\n";
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "publish: %s\n%s", problem.c_str(), kUsage);
   return 2;
 }
 
+bool ParseSerial(const std::string& text, uint64_t& serial) {
+  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+  if (errno == ERANGE || *end != '\0') return false;
+  serial = value;
+  return true;
+}
+
+int KeyCommand(const std::string& command, const std::vector<std::filesystem::path>& arguments) {
+  if (arguments.size() != 2) return Usage(command + " takes one key file");
+  std::string publicKey;
+  std::string error;
+  const bool done = command == "keygen" ? GenerateSigningKey(arguments[1], publicKey, error)
+                                        : ReadPublicKey(arguments[1], publicKey, error);
+  if (!done) {
+    std::fprintf(stderr, "publish: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%s\n", publicKey.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::filesystem::path> arguments = CommandLineArguments(argc, argv);
+  if (!arguments.empty() && (arguments[0] == "keygen" || arguments[0] == "pubkey")) {
+    return KeyCommand(arguments[0].u8string(), arguments);
+  }
   ReleaseRequest request;
+  ReleaseSigning signing;
   std::vector<std::filesystem::path> positional;
   bool haveFolder = false;
   bool haveVersion = false;
@@ -38,6 +79,15 @@ int main(int argc, char** argv) {
       if (i + 1 == arguments.size()) return Usage(argument + " needs a value");
       (argument == "--folder" ? request.folder : request.version) = arguments[++i].u8string();
       (argument == "--folder" ? haveFolder : haveVersion) = true;
+    } else if (argument == "--sign-key") {
+      if (i + 1 == arguments.size()) return Usage(argument + " needs a value");
+      signing.keyFile = arguments[++i];
+    } else if (argument == "--serial") {
+      if (i + 1 == arguments.size()) return Usage(argument + " needs a value");
+      if (!ParseSerial(arguments[++i].u8string(), signing.serial)) {
+        return Usage("--serial must be a whole number from 0 to 18446744073709551615");
+      }
+      signing.hasSerial = true;
     } else if (argument.compare(0, 2, "--") == 0) {
       return Usage("unknown option " + argument);
     } else {
@@ -46,10 +96,11 @@ int main(int argc, char** argv) {
   }
   if (positional.size() != 2) return Usage("expected a product folder and a release root");
   if (!haveFolder || !haveVersion) return Usage("--folder and --version are required");
+  if (signing.hasSerial && signing.keyFile.empty()) return Usage("--serial belongs to a signed release: add --sign-key");
   request.productFolder = positional[0];
   request.releaseRoot = positional[1];
 
-  const PublishOutcome outcome = PublishRelease(request);
+  const PublishOutcome outcome = PublishRelease(request, signing);
   for (const std::string& warning : outcome.warnings) std::fprintf(stderr, "publish: warning: %s\n", warning.c_str());
   if (!outcome.published) {
     std::fprintf(stderr, "publish: %s\nnothing was published.\n", outcome.error.c_str());
@@ -57,5 +108,6 @@ int main(int argc, char** argv) {
   }
   std::printf("published %s files as %s, version %s\n", std::to_string(outcome.fileCount).c_str(),
               (request.releaseRoot / request.folder).u8string().c_str(), request.version.c_str());
+  if (!signing.keyFile.empty()) std::printf("signed, serial %s\n", std::to_string(outcome.serial).c_str());
   return 0;
 }

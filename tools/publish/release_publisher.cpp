@@ -1,6 +1,7 @@
 #include "release_publisher.h"
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <system_error>
@@ -8,8 +9,11 @@
 #include "download/gbk_text.h"
 #include "download/job_list_format.h"
 #include "download/md5.h"
+#include "download/release_record.h"
+#include "download/sha256.h"
 #include "platform_names.h"
 #include "publish_rules.h"
+#include "release_signing.h"
 
 namespace fs = std::filesystem;
 
@@ -89,13 +93,14 @@ bool CollectProductFiles(const fs::path& folder, std::vector<ProductFile>& files
   return true;
 }
 
-// Copies one file and hashes what it copied, so the listed digest is that of the bytes served.
-bool CopyAndHash(const fs::path& from, const fs::path& to, Digest& digest, uint64_t& size) {
+// Copies one file and hashes what it copied, so the listed digests are those of the bytes served.
+bool CopyAndHash(const fs::path& from, const fs::path& to, Digest& digest, Sha256Digest& sha256, uint64_t& size) {
   fs::create_directories(to.parent_path());
   std::ifstream in(from, std::ios::binary);
   std::ofstream out(to, std::ios::binary | std::ios::trunc);
   if (!in || !out) return false;
   Md5 md5;
+  Sha256 sha;
   std::vector<char> chunk(1 << 16);
   size = 0;
   while (in) {
@@ -103,10 +108,12 @@ bool CopyAndHash(const fs::path& from, const fs::path& to, Digest& digest, uint6
     const std::streamsize got = in.gcount();
     if (got <= 0) break;
     md5.Update(chunk.data(), static_cast<size_t>(got));
+    sha.Update(chunk.data(), static_cast<size_t>(got));
     out.write(chunk.data(), got);
     size += static_cast<uint64_t>(got);
   }
   digest = md5.Finish();
+  sha256 = sha.Finish();
   out.close();
   return !in.bad() && !out.fail();
 }
@@ -118,13 +125,33 @@ bool WriteTextFile(const fs::path& path, const std::string& text) {
   return !out.fail();
 }
 
+bool WriteSignedDescription(const ReleaseSigning& signing, ReleaseRecord& release, const fs::path& staging,
+                            PublishOutcome& outcome) {
+  release.serial = signing.hasSerial ? signing.serial : static_cast<uint64_t>(std::time(nullptr));
+  const std::string text = FormatReleaseRecord(release);
+  std::array<uint8_t, kReleaseSignatureBytes> signature{};
+  if (!SignMessage(signing.keyFile, text, signature, outcome.error)) return false;
+  if (!WriteTextFile(staging / "release.txt", text) ||
+      !WriteTextFile(staging / "release.sig", std::string(signature.begin(), signature.end()))) {
+    outcome.error = "could not write release.txt and release.sig";
+    return false;
+  }
+  outcome.serial = release.serial;
+  return true;
+}
+
 // Writes the release folder under `staging`; the caller renames it into place.
-bool WriteReleaseFolder(const std::vector<ProductFile>& files, const fs::path& staging, PublishOutcome& outcome) {
+bool WriteReleaseFolder(const ReleaseRequest& request, const ReleaseSigning& signing, const std::string& gbkVersion,
+                        const std::vector<ProductFile>& files, const fs::path& staging, PublishOutcome& outcome) {
   std::string list;
+  ReleaseRecord release;
+  release.folder = request.folder;
+  release.version = gbkVersion;
   for (const ProductFile& file : files) {
     Digest digest{};
+    ReleaseFile described;
     uint64_t size = 0;
-    if (!CopyAndHash(file.source, staging / file.servedRelative, digest, size)) {
+    if (!CopyAndHash(file.source, staging / file.servedRelative, digest, described.sha256, size)) {
       outcome.error = file.source.u8string() + ": could not be copied";
       return false;
     }
@@ -133,15 +160,18 @@ bool WriteReleaseFolder(const std::vector<ProductFile>& files, const fs::path& s
                                  ": empty; installers skip list entries of size 0, so it will not be installed");
     }
     list += FormatJobLine(digest, size, file.listPath);
+    described.size = size;
+    described.relativePath = file.listPath;
+    release.files.push_back(std::move(described));
   }
   if (!WriteTextFile(staging / "md5.txt", list)) {
     outcome.error = "could not write md5.txt";
     return false;
   }
-  return true;
+  return signing.keyFile.empty() || WriteSignedDescription(signing, release, staging, outcome);
 }
 
-bool Publish(const ReleaseRequest& request, PublishOutcome& outcome, fs::path& staging) {
+bool Publish(const ReleaseRequest& request, const ReleaseSigning& signing, PublishOutcome& outcome, fs::path& staging) {
   if (!IsPlainFolderName(request.folder)) {
     outcome.error = "--folder must be a plain name of letters, digits, '.', '_' and '-' (got \"" + request.folder + "\")";
     return false;
@@ -152,6 +182,13 @@ bool Publish(const ReleaseRequest& request, PublishOutcome& outcome, fs::path& s
   if (!versionProblem.empty()) {
     outcome.error = "--version " + versionProblem + " (got \"" + request.version + "\")";
     return false;
+  }
+  if (!signing.keyFile.empty()) {
+    std::string publicKey;
+    if (!ReadPublicKey(signing.keyFile, publicKey, outcome.error)) {
+      outcome.error = "--sign-key: " + outcome.error;
+      return false;
+    }
   }
   if (!fs::is_directory(request.productFolder)) {
     outcome.error = "product folder not found: " + request.productFolder.u8string();
@@ -174,7 +211,7 @@ bool Publish(const ReleaseRequest& request, PublishOutcome& outcome, fs::path& s
   staging = request.releaseRoot / ("." + request.folder + ".publishing");
   fs::remove_all(staging);  // left over from an interrupted run
   fs::create_directories(staging);
-  if (!WriteReleaseFolder(files, staging, outcome)) return false;
+  if (!WriteReleaseFolder(request, signing, gbkVersion, files, staging, outcome)) return false;
   fs::rename(staging, destination);
   staging.clear();
 
@@ -193,11 +230,11 @@ bool Publish(const ReleaseRequest& request, PublishOutcome& outcome, fs::path& s
 
 }  // namespace
 
-PublishOutcome PublishRelease(const ReleaseRequest& request) {
+PublishOutcome PublishRelease(const ReleaseRequest& request, const ReleaseSigning& signing) {
   PublishOutcome outcome;
   fs::path staging;
   try {
-    outcome.published = Publish(request, outcome, staging);
+    outcome.published = Publish(request, signing, outcome, staging);
   } catch (const std::exception& e) {
     outcome.published = false;
     outcome.error = e.what();

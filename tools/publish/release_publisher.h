@@ -3,6 +3,8 @@
 //   <release root>/update.ini            [Version] Folder=<folder>, Version=<version>
 //   <release root>/<folder>/md5.txt      one line per product file (see job_list_format.h)
 //   <release root>/<folder>/...          the product's files, by their paths in the list
+//   <release root>/<folder>/release.txt  with a signing key: the signed description (release_record.h)
+//   <release root>/<folder>/release.sig  and its signature
 //
 // A published release folder is never changed afterwards: an installer in the middle of a
 // download keeps seeing one consistent release. The new folder is written under a temporary
@@ -11,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,11 +25,19 @@ struct ReleaseRequest {
   std::string version;                // the release's version text
 };
 
+// How a release is signed; the default is an unsigned release.
+struct ReleaseSigning {
+  std::filesystem::path keyFile;      // empty: unsigned
+  uint64_t serial = 0;                // used when hasSerial
+  bool hasSerial = false;             // otherwise the publishing time in seconds since 1970
+};
+
 struct PublishOutcome {
   bool published = false;
   std::string error;                  // why nothing was published
   std::vector<std::string> warnings;  // published all the same
   size_t fileCount = 0;
+  uint64_t serial = 0;                // of a signed release
 };
 
 // Refuses, writing nothing, when: the folder name is not a plain name of letters, digits, ".",
@@ -34,5 +45,6 @@ struct PublishOutcome {
 // product folder is missing or holds no file; a file or folder name cannot be installed on
 // Windows (see NameProblem), has no GBK form or cannot be carried by the list; two paths differ
 // only in letter case; a path below the install folder has more than 259 bytes in GBK; the
-// release folder exists. The version is written to update.ini in GBK.
-PublishOutcome PublishRelease(const ReleaseRequest& request);
+// release folder exists; a signing key cannot be read or this build cannot sign. The version is
+// written to update.ini in GBK.
+PublishOutcome PublishRelease(const ReleaseRequest& request, const ReleaseSigning& signing = ReleaseSigning());

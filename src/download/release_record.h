@@ -1,0 +1,40 @@
+// The text of release.txt, the signed description of one release, and release.sig beside it.
+//
+//   Folder\t<release folder>\r\n
+//   Version\t<version text, GBK>\r\n
+//   Serial\t<decimal, 0 to 2^64-1>\r\n
+//   <SHA-256, 64 lower-case hex digits>\t<size, decimal>\t<relative path, GBK>\r\n   (one per file)
+//
+// The file lines list every line of md5.txt, in its order. release.sig holds the ECDSA P-256
+// signature of release.txt's bytes under SHA-256: r and s, 32 big-endian bytes each, 64 bytes
+// and nothing else.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "download/sha256.h"
+
+struct ReleaseFile {
+  Sha256Digest sha256{};
+  uint64_t size = 0;
+  std::string relativePath;  // as in md5.txt: beginning with a backslash, GBK
+};
+
+struct ReleaseRecord {
+  std::string folder;
+  std::string version;
+  uint64_t serial = 0;
+  std::vector<ReleaseFile> files;
+};
+
+constexpr size_t kReleaseSignatureBytes = 64;
+
+std::string FormatReleaseRecord(const ReleaseRecord& record);
+
+// Reads a release.txt strictly: the three heading lines in their order, then file lines, every
+// line ended by CR LF, nothing else (no blank line, no blanks around fields). A path must be a
+// safe relative path (see IsSafeRelativePath). False, with `record` unchanged, for anything else.
+// The text was signed by the publisher, so any deviation means it was not written by it.
+bool ParseReleaseRecord(const std::string& text, ReleaseRecord& record);

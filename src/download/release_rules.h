@@ -1,0 +1,40 @@
+// Whether a signed release may be installed, apart from the signature check itself: the release
+// description must name what update.ini and md5.txt name, and must not be older than the release
+// already installed in the folder. Also the build's list of public keys.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "download/download_job.h"
+#include "download/release_record.h"
+
+// A P-256 public key: X then Y, 32 big-endian bytes each.
+using ReleasePublicKey = std::array<uint8_t, 64>;
+
+// The key setting: keys of 128 hex digits (either case) separated by commas, blanks around each
+// ignored. False for an empty setting or any key that is not exactly such a key.
+bool ParseReleasePublicKeys(const std::string& setting, std::vector<ReleasePublicKey>& keys);
+
+enum class ReleaseVerdict {
+  Accepted,
+  Missing,          // release.txt or release.sig could not be fetched
+  BadSignature,     // no listed key signed release.txt (or release.sig is not a signature)
+  Malformed,        // signed, yet not a release description (see ParseReleaseRecord)
+  FolderDiffers,    // from update.ini's [Version] Folder
+  VersionDiffers,   // from update.ini's [Version] Version
+  FileListDiffers,  // paths, sizes or order differ from md5.txt's
+  Downgrade,        // serial below the installed release's
+};
+
+// A short English name of the verdict, for logs and test messages.
+const char* ReleaseVerdictName(ReleaseVerdict verdict);
+
+// The checks after the signature: `folder` and `version` as read from update.ini, `jobs` as
+// loaded from md5.txt, `installedSerial` the serial recorded for the installation in the folder
+// (absent: nothing recorded, any serial goes). An equal serial is the same release again.
+ReleaseVerdict CompareRelease(const ReleaseRecord& release, const std::string& folder, const std::string& version,
+                              const std::vector<const DownloadJob*>& jobs, bool hasInstalledSerial,
+                              uint64_t installedSerial);
