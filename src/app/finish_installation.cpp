@@ -10,6 +10,7 @@
 #include "app/instal_dlg_internal.h"
 #include "controls/dlg_msg.h"
 #include "download/manifests.h"
+#include "download/signed_release.h"
 #include "system/campaign_file.h"
 #include "system/shortcuts.h"
 #include "system/staged_files.h"
@@ -61,6 +62,7 @@ void FinishInstallation(CInstalDlg& window) {
   const int failures = MoveStagedFiles(installDir, stagingDir, context.jobs, context.lock);
   if (failures == 0) {
     WriteVersionRecord(stagingDir);
+    WriteReleaseSerial(context, stagingDir);
   } else {
     CDlg_Msg notice(&window);
     notice.title = kMessageTitle;

@@ -1,6 +1,7 @@
 // One entry of the release's file list and its download state.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -17,6 +18,9 @@ struct DownloadJob {
   uint32_t sizeHigh = 0;
   std::string relativePath;  // below the install and staging folders, beginning with a backslash
   int32_t state = Pending;
+  // From a verified signed release: the file must then match this SHA-256 as well as its MD5.
+  bool hasSha256 = false;
+  std::array<uint8_t, 32> sha256{};
 
   uint64_t size() const { return (static_cast<uint64_t>(sizeHigh) << 32) | sizeLow; }
   // A job is identified by its digest together with its relative path.

@@ -9,6 +9,7 @@
 #include "download/job_list_format.h"
 #include "download/job_queue_rules.h"
 #include "download/manifests.h"
+#include "download/signed_release.h"
 #include "download/url_rules.h"
 
 namespace {
@@ -80,10 +81,7 @@ StepOutcome RunOneJob(DownloadPhase& phase, DownloadJob& job) {
   const std::string localPath = LocalFilePath(context.GetStagingDir(), job.relativePath);
   // Hashed while it arrives, so verification costs no second read and ends with the transfer. A
   // wrong digest counts exactly like a failed transfer.
-  Digest digest;
-  const bool fetched = FetchToFileAndDigest(ProductFileUrl(context.GetDownloadUrl(), job.relativePath), localPath,
-                                            digest) &&
-                       JobHasDigest(job, digest);
+  const bool fetched = FetchVerifiedJob(ProductFileUrl(context.GetDownloadUrl(), job.relativePath), localPath, job);
   if (!fetched) {
     RaiseNetworkFailure(phase);
     return StepOutcome::Failed;
@@ -148,6 +146,13 @@ bool RunManifestCycle(const PhaseRef& phase) {
   if (phase->StopRequested()) return false;
 
   LoadJobList(fileList, context.jobs, context.lock);
+  if (SignedReleaseRequired(context) && CheckSignedRelease(context, downloadUrl) != ReleaseVerdict::Accepted) {
+    // Refused like an unreachable md5.txt, and the next cycle asks the other host: a host that
+    // serves a refused release would otherwise be asked for ever.
+    context.SetServerUrl(SecondaryHostUrl(serverUrl, context.primaryHost, context.secondaryHost));
+    RaiseNetworkFailure(*phase);
+    return false;
+  }
   phase->jobsTotal.store(ClassifyJobs(context.GetInstallDir(), stagingDir, context.jobs, context.lock));
   if (phase->jobsTotal.load() < 1) {
     phase->downloadComplete.store(1);

@@ -5,7 +5,7 @@
 #include "download/folders.h"
 #include "download/gbk_text.h"
 
-FetchSink::FetchSink(const std::string& path, Md5* md5) : md5_(md5) {
+FetchSink::FetchSink(const std::string& path, Md5* md5, Sha256* sha256) : md5_(md5), sha256_(sha256) {
   // Windows refuses such paths; refusing them here keeps that true wherever the program runs.
   if (!IsWithinMaxPath(path)) return;
   MakeSureFolderPathExists(path);
@@ -16,5 +16,6 @@ bool FetchSink::Write(const char* data, uint32_t size) {
   DWORD written = 0;
   if (!::WriteFile(file_.get(), data, size, &written, nullptr) || written != size) return false;
   if (md5_) md5_->Update(data, size);
+  if (sha256_) sha256_->Update(data, size);
   return true;
 }

@@ -6,14 +6,15 @@
 #include <string>
 
 #include "download/md5.h"
+#include "download/sha256.h"
 #include "framework/handle.h"
 
 class FetchSink {
  public:
   // Creates the folders on the way to `path` and opens it for writing without sharing,
   // truncated: two fetches into the same file cannot interleave, the second fails to open.
-  // `md5` (may be null) must outlive the sink.
-  FetchSink(const std::string& path, Md5* md5);
+  // `md5` and `sha256` (either may be null) must outlive the sink.
+  FetchSink(const std::string& path, Md5* md5, Sha256* sha256 = nullptr);
 
   bool IsOpen() const { return static_cast<bool>(file_); }
   // Writes the bytes and feeds them to the digests; false when the file did not take them all.
@@ -22,4 +23,5 @@ class FetchSink {
  private:
   UniqueFile file_;
   Md5* md5_;
+  Sha256* sha256_;
 };

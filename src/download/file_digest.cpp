@@ -8,6 +8,7 @@
 #include "download/gbk_text.h"
 #include "download/job_list_format.h"
 #include "download/md5.h"
+#include "download/sha256.h"
 #include "framework/handle.h"
 
 namespace {
@@ -26,13 +27,15 @@ bool FileMatchesDigest(const std::string& path, const DownloadJob& job) {
     if (!file) return false;
     std::vector<unsigned char> chunk(kChunkSize);
     Md5 md5;
+    Sha256 sha256;
     for (;;) {
       DWORD got = 0;
       if (!::ReadFile(file.get(), chunk.data(), kChunkSize, &got, nullptr)) return false;
       if (got == 0) break;
       md5.Update(chunk.data(), got);
+      if (job.hasSha256) sha256.Update(chunk.data(), got);
     }
-    return JobHasDigest(job, md5.Finish());
+    return JobHasDigest(job, md5.Finish()) && (!job.hasSha256 || sha256.Finish() == job.sha256);
   } catch (...) {
     return false;
   }

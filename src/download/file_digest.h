@@ -5,7 +5,8 @@
 
 #include "download/download_job.h"
 
-// True when the file's MD5 digest equals the job's four words. False when the file cannot be
+// True when the file's MD5 digest equals the job's four words and, for a job with a SHA-256, its
+// SHA-256 equals that too; both come from one read. False when the file cannot be
 // opened without sharing (missing, a folder, held open by another process, path too long) or
 // cannot be read to its end. The file is streamed through a fixed buffer, so files of any size
 // (4 GiB and more too) are verified with constant memory. Creates the folders on the way to

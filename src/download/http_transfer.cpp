@@ -35,9 +35,12 @@ constexpr DWORD kVisitFlags = INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_
 
 struct HttpTarget {
   std::string host;
-  INTERNET_PORT port = 0;
-  std::string object;  // path and query
+  INTERNET_PORT port = 0;  // the URL's, or its scheme's default (80, 443)
+  std::string object;      // path and query
+  bool secure = false;     // https: TLS, with the system's certificate checks, none of them relaxed
 };
+
+DWORD RequestFlags(const HttpTarget& target, DWORD flags) { return target.secure ? flags | INTERNET_FLAG_SECURE : flags; }
 
 bool CrackHttpUrl(const std::string& url, HttpTarget& target) {
   URL_COMPONENTSA parts{};
@@ -47,9 +50,9 @@ bool CrackHttpUrl(const std::string& url, HttpTarget& target) {
   parts.dwUrlPathLength = 1;
   parts.dwExtraInfoLength = 1;
   if (!::InternetCrackUrlA(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) return false;
-  if (parts.nScheme != INTERNET_SCHEME_HTTP || parts.lpszHostName == nullptr || parts.dwHostNameLength == 0) {
-    return false;
-  }
+  const bool knownScheme = parts.nScheme == INTERNET_SCHEME_HTTP || parts.nScheme == INTERNET_SCHEME_HTTPS;
+  if (!knownScheme || parts.lpszHostName == nullptr || parts.dwHostNameLength == 0) return false;
+  target.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
   target.host.assign(parts.lpszHostName, parts.dwHostNameLength);
   target.port = parts.nPort;
   target.object.clear();
@@ -156,7 +159,8 @@ bool Transfer(const FetchPlan& plan, const FetchOptions& options, FetchSink& sin
                                                INTERNET_SERVICE_HTTP, 0, 1));
   if (!connection) return false;
   UniqueInternet request(
-      ::HttpOpenRequestA(connection.get(), "GET", target.object.c_str(), nullptr, nullptr, nullptr, kFetchFlags, 1));
+      ::HttpOpenRequestA(connection.get(), "GET", target.object.c_str(), nullptr, nullptr, nullptr,
+                         RequestFlags(target, kFetchFlags), 1));
   if (!request) return false;
   SetTimeout(request.get(), INTERNET_OPTION_SEND_TIMEOUT, options.sendTimeoutMs);
   SetTimeout(request.get(), INTERNET_OPTION_CONNECT_TIMEOUT, options.connectTimeoutMs);
@@ -171,11 +175,12 @@ bool Transfer(const FetchPlan& plan, const FetchOptions& options, FetchSink& sin
   return true;
 }
 
-// With `md5`, the body is also hashed as it is written.
-bool FetchInto(const std::string& url, const std::string& path, const FetchOptions& options, Md5* md5) {
+// With `md5` and `sha256`, the body is also hashed as it is written.
+bool FetchInto(const std::string& url, const std::string& path, const FetchOptions& options, Md5* md5,
+               Sha256* sha256 = nullptr) {
   const FetchPlan plan = PlanFetch(url, WantsOf(options));
   // Opened (and truncated) before anything is sent: a file that cannot be written costs no request.
-  FetchSink sink(path, md5);
+  FetchSink sink(path, md5, sha256);
   if (!sink.IsOpen()) return false;
   FetchAnswer answer;
   ReceivedBody body;
@@ -190,7 +195,7 @@ unsigned SendVisit(HINTERNET session, const HttpTarget& target, std::string& raw
                                                INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection) return 0;
   UniqueInternet request(::HttpOpenRequestA(connection.get(), "GET", target.object.c_str(), nullptr, nullptr,
-                                            nullptr, kVisitFlags, 0));
+                                            nullptr, RequestFlags(target, kVisitFlags), 0));
   if (!request) return 0;
   SetTimeout(request.get(), INTERNET_OPTION_CONNECT_TIMEOUT, kVisitTimeoutMs);
   SetTimeout(request.get(), INTERNET_OPTION_SEND_TIMEOUT, kVisitTimeoutMs);
@@ -237,6 +242,20 @@ bool FetchToFileAndDigest(std::string url, std::string path, Digest& digest, con
     Md5 md5;
     if (!FetchInto(url, path, options, &md5)) return false;
     digest = md5.Finish();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool FetchToFileAndDigests(std::string url, std::string path, Digest& md5Digest, Sha256Digest& sha256Digest,
+                           const FetchOptions& options) {
+  try {
+    Md5 md5;
+    Sha256 sha256;
+    if (!FetchInto(url, path, options, &md5, &sha256)) return false;
+    md5Digest = md5.Finish();
+    sha256Digest = sha256.Finish();
     return true;
   } catch (...) {
     return false;

@@ -1,4 +1,5 @@
-// Plain HTTP GETs through WinINet. A fetch is planned (fetch_plan.h), performed into a sink
+// HTTP and HTTPS GETs through WinINet (the URL's scheme decides; certificates are checked by the
+// system and a failed check fails the fetch). A fetch is planned (fetch_plan.h), performed into a sink
 // (fetch_sink.h) and judged (fetch_verdict.h). Both calls block the calling thread, keep no state between
 // calls (each opens and closes its own session) and never throw. Any thread may call them.
 #pragma once
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "download/md5.h"
+#include "download/sha256.h"
 
 // Time-outs of one fetch, in milliseconds. A server that accepts and then stalls fails the fetch
 // after receiveTimeoutMs instead of holding the calling thread for ever.
@@ -33,6 +35,10 @@ bool FetchToFile(std::string url, std::string path, const FetchOptions& options)
 // file's whole content, so verifying it needs no second read of the file. Unchanged on false.
 bool FetchToFileAndDigest(std::string url, std::string path, Digest& digest);
 bool FetchToFileAndDigest(std::string url, std::string path, Digest& digest, const FetchOptions& options);
+
+// FetchToFileAndDigest that also gives the body's SHA-256, from the same bytes.
+bool FetchToFileAndDigests(std::string url, std::string path, Digest& md5Digest, Sha256Digest& sha256Digest,
+                           const FetchOptions& options);
 
 // A fire-and-forget GET: follows at most one 301/302/303 redirect by hand, never reads a body,
 // swallows every failure. Connect, send and receive each time out after 10 s.

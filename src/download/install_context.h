@@ -71,4 +71,11 @@ class InstallContext {
   // the engine elsewhere before the install thread starts.
   std::string primaryHost = INSTALLER_PRIMARY_HOST;
   std::string secondaryHost = INSTALLER_SECONDARY_HOST;
+
+  // Signed releases (signed_release.h): the public keys the release must be signed with, the
+  // build's unless a test sets others before the install thread starts ("" checks nothing). The
+  // install thread sets the other two when it accepts a release, before the workers start.
+  std::string releasePublicKeys = INSTALLER_RELEASE_PUBLIC_KEY;
+  bool releaseVerified = false;
+  uint64_t releaseSerial = 0;
 };

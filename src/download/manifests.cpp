@@ -25,8 +25,8 @@ std::string ReadIniText(const std::string& path, const char* section, const char
   return TrimWhiteSpace(buffer);
 }
 
-// The whole file, read without sharing; "" when it cannot be opened or read, or is larger than
-// `limit`.
+}  // namespace
+
 std::string ReadWholeFile(const std::string& path, uint64_t limit) {
   if (!IsWithinMaxPath(path)) return std::string();
   UniqueFile file(
@@ -43,7 +43,9 @@ std::string ReadWholeFile(const std::string& path, uint64_t limit) {
   return text;
 }
 
-}  // namespace
+std::string ReadManifestText(const std::string& iniPath, const char* section, const char* key) {
+  return ReadIniText(iniPath, section, key, "");
+}
 
 std::string ReadCacheDir(const std::string& installDir, const std::string& defaultStagingDir) {
   return ReadIniText(ServerConfigPath(installDir), "Update", "CacheDir", defaultStagingDir);

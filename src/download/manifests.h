@@ -11,6 +11,13 @@
 class CriticalSection;
 struct DownloadJob;
 
+// The whole file, read without sharing; "" when it cannot be opened or read, or is larger than
+// `limit`.
+std::string ReadWholeFile(const std::string& path, uint64_t limit);
+
+// One trimmed INI value, "" when absent.
+std::string ReadManifestText(const std::string& iniPath, const char* section, const char* key);
+
 // [Update] CacheDir of installDir + "/server.ini", or defaultStagingDir when it has none.
 std::string ReadCacheDir(const std::string& installDir, const std::string& defaultStagingDir);
 

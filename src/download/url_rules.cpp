@@ -3,7 +3,29 @@
 #include "download/gbk_text.h"
 #include "installer_config.h"
 
-std::string DefaultServerUrl() { return std::string("http://") + INSTALLER_PRIMARY_HOST + "/zentrix/update"; }
+namespace {
+
+bool StartsWithNoCase(const std::string& text, const char* prefix) {
+  for (size_t i = 0; prefix[i] != '\0'; ++i) {
+    if (i >= text.size()) return false;
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+bool NamesScheme(const std::string& hostSetting) {
+  return StartsWithNoCase(hostSetting, "https://") || StartsWithNoCase(hostSetting, "http://");
+}
+
+}  // namespace
+
+std::string HostBaseUrl(const std::string& hostSetting) {
+  return NamesScheme(hostSetting) ? hostSetting : "http://" + hostSetting;
+}
+
+std::string DefaultServerUrl() { return HostBaseUrl(INSTALLER_PRIMARY_HOST) + "/zentrix/update"; }
 
 std::string ReleaseDescriptionUrl(const std::string& serverUrl) { return serverUrl + "/update.ini"; }
 
@@ -59,6 +81,13 @@ std::string VersionRecordPath(const std::string& folder) { return folder + "\\ve
 std::string SecondaryHostUrl(const std::string& serverUrl, const std::string& primaryHost,
                              const std::string& secondaryHost) {
   if (primaryHost.empty()) return serverUrl;
+  if (NamesScheme(primaryHost) || NamesScheme(secondaryHost)) {
+    const std::string primaryBase = HostBaseUrl(primaryHost);
+    const std::string secondaryBase = HostBaseUrl(secondaryHost);
+    if (primaryBase != primaryHost || secondaryBase != secondaryHost) {
+      return SecondaryHostUrl(serverUrl, primaryBase, secondaryBase);
+    }
+  }
   std::string result;
   size_t from = 0;
   for (size_t at = serverUrl.find(primaryHost); at != std::string::npos; at = serverUrl.find(primaryHost, from)) {

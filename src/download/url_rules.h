@@ -13,7 +13,11 @@
 #include <functional>
 #include <string>
 
-// "http://" + the primary download host + "/zentrix/update", no trailing slash.
+// The base URL of a host setting: the setting itself when it begins with "https://" or "http://"
+// (in any letter case), else "http://" + the setting. No trailing slash is added.
+std::string HostBaseUrl(const std::string& hostSetting);
+
+// HostBaseUrl(the primary download host) + "/zentrix/update", no trailing slash.
 std::string DefaultServerUrl();
 
 std::string ReleaseDescriptionUrl(const std::string& serverUrl);
@@ -31,7 +35,9 @@ std::string ServerConfigPath(const std::string& installDir);
 std::string VersionRecordPath(const std::string& folder);
 
 // serverUrl with every occurrence of primaryHost (exact, case-sensitive) replaced by
-// secondaryHost. The two-argument form uses the build's download hosts.
+// secondaryHost. When either host setting names its scheme, their base URLs (HostBaseUrl) stand
+// for them, so that a switch between an HTTPS and an HTTP host switches the scheme too. The
+// two-argument form uses the build's download hosts.
 std::string SecondaryHostUrl(const std::string& serverUrl, const std::string& primaryHost,
                              const std::string& secondaryHost);
 std::string SecondaryHostUrl(const std::string& serverUrl);

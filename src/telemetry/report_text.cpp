@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "download/gbk_text.h"
+#include "download/url_rules.h"
 #include "installer_config.h"
 
 namespace {
@@ -102,7 +103,7 @@ std::string EscapeJsonString(const std::string& text) {
 
 std::string FormatAnalyticsQuery(const std::string& analyticsHost, const std::string& deviceId,
                                  int32_t timestamp) {
-  const std::string endpoint = "http://" + analyticsHost + "/i";
+  const std::string endpoint = HostBaseUrl(analyticsHost) + "/i";
   return Printf("%s?app_key=%s&device_id=%s&timestamp=%d&events=", endpoint.c_str(),
                 INSTALLER_ANALYTICS_KEY, deviceId.c_str(), static_cast<int>(timestamp));
 }
@@ -117,12 +118,12 @@ std::string EncodePathSegment(std::string_view text) { return PercentEncode(text
 
 std::string FormatBeginRecordUrl(const std::string& statsHost, const std::string& campaignId,
                                  const std::string& deviceId) {
-  return Printf("http://%s/tools/pustat2/product/statistics/%s/0/%s/install", statsHost.c_str(),
+  return Printf("%s/tools/pustat2/product/statistics/%s/0/%s/install", HostBaseUrl(statsHost).c_str(),
                 EncodePathSegment(campaignId).c_str(), EncodePathSegment(deviceId).c_str());
 }
 
 std::string FormatCompletionRecordUrl(const std::string& statsHost, const std::string& productId,
                                       const std::string& deviceId) {
-  return Printf("http://%s/tools/pustat2/product/statistics/%s/1/%s/install", statsHost.c_str(),
+  return Printf("%s/tools/pustat2/product/statistics/%s/1/%s/install", HostBaseUrl(statsHost).c_str(),
                 EncodePathSegment(productId).c_str(), EncodePathSegment(deviceId).c_str());
 }

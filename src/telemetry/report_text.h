@@ -18,7 +18,8 @@ std::string FormatInstallEvent(uint32_t elapsedMs, const std::string& version, i
 // characters (whose trail byte may be 0x5C) copied whole.
 std::string EscapeJsonString(const std::string& text);
 
-// "http://<host>/i?app_key=<key>&device_id=<id>&timestamp=<t>&events=": the event JSON follows.
+// HostBaseUrl(host) + "/i?app_key=<key>&device_id=<id>&timestamp=<t>&events=": the event JSON
+// follows (a plain host setting gives "http://<host>/i?...").
 // The device identifier is put in as given (encode it first). The key is the build's analytics
 // key; never print or log the result.
 std::string FormatAnalyticsQuery(const std::string& analyticsHost, const std::string& deviceId,

@@ -4,6 +4,12 @@
 # path, holding key-a.hex and key-b.hex (the public keys) and release/r1/ (release.txt and
 # release.sig among the files). Keys are made fresh each run; none is kept in the repository.
 #
+# served/<case>/ holds one release tree per case of the signature table, each as a download
+# server's base (update.ini and r1/): valid (key A, serial 100), by-key-b (key B, serial 100),
+# older (key A, serial 50), unsigned, changed-byte (one byte of release.txt changed),
+# no-signature (release.sig missing) and replaced-file (main.exe and its md5.txt line replaced
+# by another file of the same size, MD5 consistent, release.txt and its signature as they were).
+#
 #   signed_release_fixture.sh <native publish> <work folder> -- <command...>
 set -euo pipefail
 publish=$1 work=$2
@@ -21,6 +27,29 @@ printf '[Soft]\r\nFullName=Brenlo\r\n' >"$work/product/capital.ini"
 "$publish" keygen "$work/key-a.pem" >"$work/key-a.hex"
 "$publish" keygen "$work/key-b.pem" >"$work/key-b.hex"
 "$publish" "$work/product" "$work/release" --folder r1 --version 1.0 --sign-key "$work/key-a.pem" --serial 7 >/dev/null
+
+served=$work/served
+mkdir -p "$served"
+sign() { "$publish" "$work/product" "$served/$1" --folder r1 --version 1.0 "${@:2}" >/dev/null; }
+sign valid --sign-key "$work/key-a.pem" --serial 100
+sign by-key-b --sign-key "$work/key-b.pem" --serial 100
+sign older --sign-key "$work/key-a.pem" --serial 50
+sign unsigned
+for case in changed-byte no-signature replaced-file; do cp -r "$served/valid" "$served/$case"; done
+sed -i 's/^Version\t1\.0/Version\t1.1/' "$served/changed-byte/r1/release.txt"
+rm "$served/no-signature/r1/release.sig"
+python3 - "$served/replaced-file/r1" <<'PY'
+import hashlib, sys
+folder = sys.argv[1]
+original = open(folder + "/main.exe", "rb").read()
+forged = bytes(b ^ 0x20 for b in original)
+open(folder + "/main.exe", "wb").write(forged)
+words = hashlib.md5(forged).digest()
+digest = "".join("%08x" % int.from_bytes(words[i:i + 4], "little") for i in range(0, 16, 4))
+lines = open(folder + "/md5.txt", "rb").read().split(b"\r\n")
+lines = [digest.encode() + line[32:] if line.endswith(b"\\main.exe") else line for line in lines]
+open(folder + "/md5.txt", "wb").write(b"\r\n".join(lines))
+PY
 
 INSTALLER_TEST_SIGNED=$(winepath -w "$work")
 export INSTALLER_TEST_SIGNED

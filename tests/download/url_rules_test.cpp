@@ -88,6 +88,38 @@ TEST(UrlRules, SecondaryHostReplacesEveryExactOccurrence) {
             std::string("http://") + INSTALLER_SECONDARY_HOST + "/zentrix/update");
 }
 
+TEST(UrlRules, HostSettingsMayNameTheirScheme) {
+  const struct {
+    const char* setting;
+    const char* base;
+  } bases[] = {
+      {"dl1.example.com", "http://dl1.example.com"},
+      {"127.0.0.1:28081", "http://127.0.0.1:28081"},
+      {"https://dl1.example.com", "https://dl1.example.com"},
+      {"https://localhost:8443", "https://localhost:8443"},
+      {"HTTPS://dl1.example.com", "HTTPS://dl1.example.com"},
+      {"http://dl1.example.com:8080", "http://dl1.example.com:8080"},
+      {"httpsx.example.com", "http://httpsx.example.com"},
+  };
+  for (const auto& c : bases) EXPECT_EQ(HostBaseUrl(c.setting), c.base) << c.setting;
+
+  const struct {
+    const char* primary;
+    const char* secondary;
+    const char* serverUrl;
+    const char* fallback;
+  } switches[] = {
+      {"https://p", "https://s:8443", "https://p/zentrix/update", "https://s:8443/zentrix/update"},
+      {"https://p", "s:2", "https://p/zentrix/update", "http://s:2/zentrix/update"},
+      {"p:1", "https://s", "http://p:1/zentrix/update", "https://s/zentrix/update"},
+      // Only the base URL stands for an HTTPS host: a path that merely holds the name stays.
+      {"https://p", "https://s", "https://p/p/x", "https://s/p/x"},
+  };
+  for (const auto& c : switches) {
+    EXPECT_EQ(SecondaryHostUrl(c.serverUrl, c.primary, c.secondary), c.fallback) << c.primary << " -> " << c.secondary;
+  }
+}
+
 // Scripts the outcome of each fetch and records the base URLs asked for.
 struct ScriptedFetch {
   std::vector<bool> outcomes;

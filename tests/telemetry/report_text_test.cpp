@@ -67,6 +67,8 @@ TEST(ReportTextTest, AnalyticsQueryLeavesTheDeviceAndTimeAsGiven) {
             "http://127.0.0.3:28083/i?app_key=<key>&device_id=0a1b-2C&timestamp=1700000000&events=");
   EXPECT_EQ(MaskKey(FormatAnalyticsQuery("stats.example", "", -5)),
             "http://stats.example/i?app_key=<key>&device_id=&timestamp=-5&events=");
+  EXPECT_EQ(MaskKey(FormatAnalyticsQuery("https://a.example", "d", 1)),
+            "https://a.example/i?app_key=<key>&device_id=d&timestamp=1&events=");
 }
 
 struct QueryValueCase {
@@ -120,6 +122,8 @@ TEST(ReportTextTest, StatisticsRecordUrls) {
             "http://127.0.0.3:28083/tools/pustat2/product/statistics/4001/1//install");
   EXPECT_EQ(FormatBeginRecordUrl("h", "7/../../x?", "d e"),
             "http://h/tools/pustat2/product/statistics/7%2F..%2F..%2Fx%3F/0/d%20e/install");
+  EXPECT_EQ(FormatCompletionRecordUrl("https://stats.example:8443", "4001", "d"),
+            "https://stats.example:8443/tools/pustat2/product/statistics/4001/1/d/install");
 }
 
 }  // namespace

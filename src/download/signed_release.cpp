@@ -1,0 +1,85 @@
+#include "download/signed_release.h"
+
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "download/folders.h"
+#include "download/http_transfer.h"
+#include "download/job_list_format.h"
+#include "download/manifests.h"
+#include "download/release_record.h"
+#include "download/release_signature.h"
+#include "download/url_rules.h"
+
+namespace {
+
+constexpr char kReleaseSection[] = "Release";
+constexpr char kSerialKey[] = "Serial";
+
+std::string ReleaseTextPath(const std::string& stagingDir) { return stagingDir + "\\release.txt"; }
+std::string ReleaseSignaturePath(const std::string& stagingDir) { return stagingDir + "\\release.sig"; }
+
+bool ReadInstalledSerial(const std::string& stagingDir, uint64_t& serial) {
+  const std::string text = ReadManifestText(VersionRecordPath(stagingDir), kReleaseSection, kSerialKey);
+  ReleaseRecord probe;
+  // The same strict decimal form as in release.txt.
+  if (!ParseReleaseRecord("Folder\t\r\nVersion\t\r\nSerial\t" + text + "\r\n", probe)) return false;
+  serial = probe.serial;
+  return true;
+}
+
+}  // namespace
+
+bool SignedReleaseRequired(const InstallContext& context) { return !context.releasePublicKeys.empty(); }
+
+ReleaseVerdict CheckSignedRelease(InstallContext& context, const std::string& downloadUrl) {
+  const std::string stagingDir = context.GetStagingDir();
+  const std::string textPath = ReleaseTextPath(stagingDir);
+  const std::string signaturePath = ReleaseSignaturePath(stagingDir);
+  if (!FetchToFile(downloadUrl + "/release.txt", textPath) || !FetchToFile(downloadUrl + "/release.sig", signaturePath)) {
+    return ReleaseVerdict::Missing;
+  }
+  const std::string text = ReadWholeFile(textPath, 2 * kMaxJobListBytes);
+  const std::string signature = ReadWholeFile(signaturePath, kReleaseSignatureBytes + 1);
+  std::vector<ReleasePublicKey> keys;
+  if (!ParseReleasePublicKeys(context.releasePublicKeys, keys) || !ReleaseSignatureVerifies(text, signature, keys)) {
+    return ReleaseVerdict::BadSignature;
+  }
+  ReleaseRecord release;
+  if (!ParseReleaseRecord(text, release)) return ReleaseVerdict::Malformed;
+
+  const std::string updateIni = ReleaseDescriptionPath(stagingDir);
+  uint64_t installedSerial = 0;
+  const bool hasInstalledSerial = ReadInstalledSerial(stagingDir, installedSerial);
+  std::lock_guard<CriticalSection> guard(context.lock);
+  const std::vector<const DownloadJob*> jobs(context.jobs.begin(), context.jobs.end());
+  const ReleaseVerdict verdict =
+      CompareRelease(release, ReadManifestText(updateIni, "Version", "Folder"),
+                     ReadManifestText(updateIni, "Version", "Version"), jobs, hasInstalledSerial, installedSerial);
+  if (verdict != ReleaseVerdict::Accepted) return verdict;
+  for (size_t i = 0; i < context.jobs.size(); ++i) {
+    context.jobs[i]->hasSha256 = true;
+    context.jobs[i]->sha256 = release.files[i].sha256;
+  }
+  context.releaseVerified = true;
+  context.releaseSerial = release.serial;
+  return verdict;
+}
+
+bool FetchVerifiedJob(const std::string& url, const std::string& path, const DownloadJob& job,
+                      const FetchOptions& options) {
+  Digest md5{};
+  if (!job.hasSha256) return FetchToFileAndDigest(url, path, md5, options) && JobHasDigest(job, md5);
+  Sha256Digest sha256{};
+  return FetchToFileAndDigests(url, path, md5, sha256, options) && JobHasDigest(job, md5) && sha256 == job.sha256;
+}
+
+void WriteReleaseSerial(const InstallContext& context, const std::string& folder) {
+  if (!context.releaseVerified) return;
+  const std::string path = VersionRecordPath(folder);
+  MakeSureFolderPathExists(path);
+  ::WritePrivateProfileStringA(kReleaseSection, kSerialKey, std::to_string(context.releaseSerial).c_str(), path.c_str());
+}
