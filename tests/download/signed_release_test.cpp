@@ -16,13 +16,13 @@
 #include "download/manifests.h"
 #include "download/signed_release.h"
 #include "download/url_rules.h"
+#include "phase_ending.h"
 #include "support/scratch_folder.h"
 #include "support/test_server_client.h"
 #include "support/ui_test_support.h"
 
 namespace {
 
-constexpr DWORD kPhaseTimeoutMs = 30000;
 // Long enough for a refused release to be asked for on both hosts (the first pause is 500 ms).
 constexpr DWORD kRefusalWatchMs = 2500;
 
@@ -66,12 +66,7 @@ class SignedReleaseTest : public ::testing::TestWithParam<SignatureCase> {
   }
 
   void TearDown() override {
-    if (!phase_) return;
-    const bool workerEndedByForce = StopDownloadThreads(*phase_);
-    EXPECT_TRUE(WaitUntil([&] { return phase_->installThread.load() == nullptr; }, kPhaseTimeoutMs));
-    if (workerEndedByForce) return;
-    std::lock_guard<CriticalSection> guard(phase_->installContext.lock);
-    phase_->installContext.ClearJobs();
+    if (phase_) EndPhase(*phase_);
   }
 
   std::string KeysFor(const std::string& names) const {
@@ -81,14 +76,6 @@ class SignedReleaseTest : public ::testing::TestWithParam<SignatureCase> {
       if (name == 'a' || name == 'b') keys += FixtureText(std::string("key-") + name + ".hex");
     }
     return keys;
-  }
-
-  bool PhaseOver() const {
-    if (phase_->installThread.load()) return false;
-    for (const std::atomic<HANDLE>& slot : phase_->workerThreads) {
-      if (slot.load()) return false;
-    }
-    return true;
   }
 
   int ProductRequests(const std::string& base) const {
@@ -126,7 +113,7 @@ TEST_P(SignedReleaseTest, FromThePublisherToTheVerdict) {
   ASSERT_TRUE(StartInstallThread(phase_));
 
   if (c.expect == Expect::Installs) {
-    ASSERT_TRUE(WaitUntil([&] { return PhaseOver(); }, kPhaseTimeoutMs)) << c.what;
+    ASSERT_TRUE(WaitUntil([&] { return PhaseThreadsEnded(*phase_); }, kPhaseEndTimeoutMs)) << c.what;
     EXPECT_EQ(phase_->downloadComplete.load(), 1) << c.what;
     EXPECT_EQ(phase_->networkFailed.load(), 0) << c.what;
     EXPECT_EQ(ProductRequests(base), 2) << c.what;

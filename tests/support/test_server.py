@@ -5,6 +5,7 @@ records every request, and answers chosen paths with faults.
 Command line:
   test_server.py --host 127.0.0.1 --port 0 [--root DIR] [--base /zentrix/update]
                  [--log FILE] [--faults FILE] [--ready-file FILE] [--exit-with-parent]
+                 [--tls-cert FILE --tls-key FILE]
 
   --host        loopback address to listen on (127.0.0.0/8 only)
   --port        port; 0 picks a free one (see --ready-file)
@@ -18,6 +19,10 @@ Command line:
   --faults      JSON file with the initial faults (format below)
   --ready-file  written ("host:port\\n", atomically) once the server listens
   --exit-with-parent  end when the process that started this one ends
+  --tls-cert, --tls-key  also serve the same tree, faults and log over TLS with this certificate
+                chain and key (PEM), on a second free port of the same address; the ready file
+                then has a second line "host:tls-port". The control endpoints stay on the plain
+                port, so the tests' checks never depend on the TLS under test.
 
 Faults: a JSON object mapping a URL path to what to answer instead. A path matches a request
 when both are equal after percent-decoding (non-ASCII characters in a key are taken as GBK; a
@@ -44,6 +49,7 @@ The control answers are text/plain; a missing request gives status 404.
 """
 
 import argparse
+import ssl
 import json
 import os
 import re
@@ -279,6 +285,8 @@ def main():
     parser.add_argument("--faults")
     parser.add_argument("--ready-file")
     parser.add_argument("--exit-with-parent", action="store_true")
+    parser.add_argument("--tls-cert")
+    parser.add_argument("--tls-key")
     args = parser.parse_args()
     if not args.host.startswith("127."):
         parser.error("the test server listens on loopback addresses (127.0.0.0/8) only")
@@ -291,12 +299,23 @@ def main():
     server = ThreadingHTTPServer((args.host, args.port), Handler)
     server.daemon_threads = True
     server.state = state
+    servers = [server]
+    if args.tls_cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.tls_cert, args.tls_key)
+        secure = ThreadingHTTPServer((args.host, 0), Handler)
+        secure.daemon_threads = True
+        secure.state = state
+        secure.socket = context.wrap_socket(secure.socket, server_side=True)
+        threading.Thread(target=secure.serve_forever, daemon=True).start()
+        servers.append(secure)
     if args.exit_with_parent:
         threading.Thread(target=watch_parent, args=(os.getppid(),), daemon=True).start()
     if args.ready_file:
         temporary = args.ready_file + ".tmp"
         with open(temporary, "w") as f:
-            f.write("%s:%d\n" % server.server_address[:2])
+            for listening in servers:
+                f.write("%s:%d\n" % listening.server_address[:2])
         os.replace(temporary, args.ready_file)
     try:
         server.serve_forever()
@@ -304,7 +323,8 @@ def main():
         pass
     finally:
         state.stop.set()
-        server.server_close()
+        for listening in servers:
+            listening.server_close()
 
 
 if __name__ == "__main__":

@@ -2,12 +2,14 @@
 """Runs a command with test servers (test_server.py) listening around it, and stops them after.
 
   with_servers.py --server NAME=HOST:PORT [--server ...] [--root DIR] [--base PATH]
-                  [--log-dir DIR] -- COMMAND [ARG...]
+                  [--tls NAME=CERT,KEY ...] [--log-dir DIR] -- COMMAND [ARG...]
 
 Each server serves --root under --base (see test_server.py). PORT 0 picks a free port, so runs
 in parallel never collide. The command gets, for each server, the environment variables
   INSTALLER_TEST_<NAME>       its address, "HOST:PORT"
   INSTALLER_TEST_<NAME>_LOG   its JSON-lines request log (a Linux path)
+  INSTALLER_TEST_<NAME>_TLS   with --tls for it: "localhost:PORT", where it also serves over TLS
+                              (certificates name localhost; see test_server.py --tls-cert)
 with NAME in upper case. The exit status is the command's. ctest uses this to run the Windows
 test programs that need HTTP servers (the command is then tools/wine/run.sh <program>).
 """
@@ -31,6 +33,14 @@ def parse_server(text):
     return name, host, int(port)
 
 
+def parse_tls(text):
+    name, _, files = text.partition("=")
+    cert, _, key = files.partition(",")
+    if not name or not cert or not key:
+        raise argparse.ArgumentTypeError("expected NAME=CERT,KEY, got %r" % text)
+    return name, (cert, key)
+
+
 def start_server(name, host, port, args, log_dir):
     ready = os.path.join(log_dir, name + ".address")
     log = os.path.join(log_dir, name + ".requests.jsonl")
@@ -41,6 +51,9 @@ def start_server(name, host, port, args, log_dir):
                "--base", args.base, "--log", log, "--ready-file", ready, "--exit-with-parent"]
     if args.root:
         command += ["--root", args.root]
+    tls = dict(args.tls).get(name)
+    if tls:
+        command += ["--tls-cert", tls[0], "--tls-key", tls[1]]
     with open(os.path.join(log_dir, name + ".stderr"), "w") as errors:
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors)
     deadline = time.monotonic() + START_TIMEOUT_SECONDS
@@ -50,7 +63,7 @@ def start_server(name, host, port, args, log_dir):
             raise RuntimeError("test server %s did not start; see %s" % (name, errors.name))
         time.sleep(0.05)
     with open(ready) as f:
-        return process, f.read().strip(), log
+        return process, f.read().split(), log
 
 
 def stop_server(process):
@@ -68,6 +81,7 @@ def main():
     parser.add_argument("--server", action="append", type=parse_server, default=[], required=True)
     parser.add_argument("--root")
     parser.add_argument("--base", default="/")
+    parser.add_argument("--tls", action="append", type=parse_tls, default=[])
     parser.add_argument("--log-dir")
     parser.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args()
@@ -81,9 +95,11 @@ def main():
     servers = []
     try:
         for name, host, port in args.server:
-            process, address, log = start_server(name, host, port, args, log_dir)
+            process, addresses, log = start_server(name, host, port, args, log_dir)
             servers.append(process)
-            environment["INSTALLER_TEST_" + name.upper()] = address
+            environment["INSTALLER_TEST_" + name.upper()] = addresses[0]
+            if len(addresses) > 1:
+                environment["INSTALLER_TEST_" + name.upper() + "_TLS"] = "localhost:" + addresses[1].rpartition(":")[2]
             environment["INSTALLER_TEST_" + name.upper() + "_LOG"] = log
         return subprocess.call(command, env=environment)
     finally:

@@ -1,0 +1,30 @@
+// Ending download phases that tests started: every thread of a phase ends before the next test
+// talks to the servers, and the job list is freed unless a worker had to be ended by force.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "download/download_phase.h"
+#include "support/ui_test_support.h"
+
+constexpr DWORD kPhaseEndTimeoutMs = 30000;
+
+inline bool PhaseThreadsEnded(const DownloadPhase& phase) {
+  if (phase.installThread.load()) return false;
+  for (const std::atomic<HANDLE>& slot : phase.workerThreads) {
+    if (slot.load()) return false;
+  }
+  return true;
+}
+
+inline void EndPhase(DownloadPhase& phase) {
+  const bool workerEndedByForce = StopDownloadThreads(phase);
+  EXPECT_TRUE(WaitUntil([&] { return phase.installThread.load() == nullptr; }, kPhaseEndTimeoutMs));
+  if (workerEndedByForce) return;
+  std::lock_guard<CriticalSection> guard(phase.installContext.lock);
+  phase.installContext.ClearJobs();
+}
