@@ -13,6 +13,9 @@
 #   curl      curl --parallel --parallel-max 3, then md5sum -c over the files
 #   re-install  ours over a complete installation (manifests and classification only), and one
 #             more ClassifyJobs alone, against md5sum over the same files
+#   signed    ours again, and the re-install, on the same files published as a signed release
+#             (native publisher, a key made for the run) by an engine given its public key: also
+#             release.txt and release.sig, and SHA-256 beside MD5 for every file
 # and prints every ratio. The times of the Windows programs are taken inside them, so Wine's
 # start-up is not counted; curl and md5sum are timed around their processes.
 #
@@ -33,7 +36,10 @@ cleanup() {
 trap cleanup EXIT
 
 echo "building the benchmark programs"
-cmake --build "$build" --target download_phase_bench wininet_fetch publish >/dev/null
+cmake --build "$build" --target download_phase_bench wininet_fetch publish native_publisher >/dev/null
+native_publish=$build/native-publisher/bin/publish
+"$native_publish" keygen "$work/release.key" >"$work/release.pub"
+release_keys=$(cat "$work/release.pub")
 bin=$build/bin
 installer_session_start "$build" >/dev/null
 
@@ -61,9 +67,11 @@ bench_release() {
   done
   (cd "$product" && md5sum -- *.bin) >"$work/$name.sums"
   wine "$bin/publish.exe" "$(winepath -w "$product")" "$(winepath -w "$release")" --folder r1 --version 1.0 >/dev/null
-  cat "$release"/r1/*.bin >/dev/null  # from the page cache, like every later read
+  "$native_publish" "$product" "$release.signed" --folder r1 --version 1.0 --sign-key "$work/release.key" >/dev/null
+  cat "$release"/r1/*.bin "$release.signed"/r1/*.bin >/dev/null  # from the page cache, like every later read
 
   local t_ours="" t_wininet="" t_curl="" t_reinstall="" t_classify="" t_md5sum="" peak="" t out start
+  local t_signed="" t_signed_reinstall=""
   for ((i = 0; i < runs; i++)); do
     rm -rf "$work/install" "$work/wininet" "$work/curl"
     # Each tool starts with nothing of the others' writes left to flush.
@@ -72,6 +80,12 @@ bench_release() {
     t_ours=$(least "$(reported phase_ms <<<"$out")" "$t_ours")
     peak=$(field peak_private_kib <<<"$out")
     [ "$(field jobs <<<"$out")" = "$count" ] || { echo "ours: expected $count jobs: $out" >&2; exit 1; }
+
+    rm -rf "$work/install"
+    sync
+    out=$(wine "$bin/download_phase_bench.exe" "$url.signed" "$(winepath -w "$work/install")" "$release_keys")
+    t_signed=$(least "$(reported phase_ms <<<"$out")" "$t_signed")
+    [ "$(field jobs <<<"$out")" = "$count" ] || { echo "ours, signed: expected $count jobs: $out" >&2; exit 1; }
 
     mkdir -p "$work/wininet"
     sync
@@ -97,12 +111,15 @@ bench_release() {
     [ "$(field jobs <<<"$out")" = "0" ] || { echo "re-install: expected 0 jobs: $out" >&2; exit 1; }
     t_reinstall=$(least "$(reported phase_ms <<<"$out")" "$t_reinstall")
     t_classify=$(least "$(reported classify_ms <<<"$out")" "$t_classify")
+    out=$(wine "$bin/download_phase_bench.exe" "$url.signed" "$(winepath -w "$work/install")" "$release_keys")
+    [ "$(field jobs <<<"$out")" = "0" ] || { echo "signed re-install: expected 0 jobs: $out" >&2; exit 1; }
+    t_signed_reinstall=$(least "$(reported phase_ms <<<"$out")" "$t_signed_reinstall")
     start=$(now)
     md5sum "$work/install"/*.bin >/dev/null
     t=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }')
     t_md5sum=$(least "$t" "$t_md5sum")
   done
-  rm -rf "$work/install" "$product" "$release"
+  rm -rf "$work/install" "$product" "$release" "$release.signed"
 
   local mb
   mb=$(awk -v n="$count" -v m="$mib" 'BEGIN { print n * m * 1.048576 }')
@@ -111,13 +128,17 @@ bench_release() {
   printf '  %-38s %8.3f s %8.1f MB/s\n' "download phase (ours, Wine)" "$t_ours" "$(awk -v m="$mb" -v t="$t_ours" 'BEGIN { print m / t }')"
   printf '  %-38s %8.3f s %8.1f MB/s\n' "WinINet, 3 threads, no checks (Wine)" "$t_wininet" "$(awk -v m="$mb" -v t="$t_wininet" 'BEGIN { print m / t }')"
   printf '  %-38s %8.3f s %8.1f MB/s\n' "curl --parallel-max 3 + md5sum -c" "$t_curl" "$(awk -v m="$mb" -v t="$t_curl" 'BEGIN { print m / t }')"
+  printf '  %-38s %8.3f s %8.1f MB/s\n' "download phase, signed release (ours)" "$t_signed" "$(awk -v m="$mb" -v t="$t_signed" 'BEGIN { print m / t }')"
   printf '  %-38s %8.3f s\n' "re-install, classification (ours)" "$t_reinstall"
+  printf '  %-38s %8.3f s\n' "re-install, signed release (ours)" "$t_signed_reinstall"
   printf '  %-38s %8.3f s\n' "classification alone (ClassifyJobs)" "$t_classify"
   printf '  %-38s %8.3f s\n' "md5sum over the installed files" "$t_md5sum"
   echo "  ratio ours / WinINet          $(ratio "$t_ours" "$t_wininet")   (target at most 1.10)"
   echo "  ratio ours / curl + md5sum    $(ratio "$t_ours" "$t_curl")"
   echo "  ratio re-install / md5sum     $(ratio "$t_reinstall" "$t_md5sum")   (target at most 1.20)"
   echo "  ratio classification / md5sum $(ratio "$t_classify" "$t_md5sum")"
+  echo "  ratio signed / unsigned       $(ratio "$t_signed" "$t_ours")   (target at most 1.10)"
+  echo "  ratio signed / unsigned re-install $(ratio "$t_signed_reinstall" "$t_reinstall")"
   echo "  peak private memory (ours)    $peak KiB"
 }
 

@@ -3,7 +3,10 @@
 // the process's peak memory. Over a complete installation this is the re-install case: the
 // manifests, then classification only.
 //
-//   download_phase_bench.exe <server URL> <install folder>
+//   download_phase_bench.exe <server URL> <install folder> [<release public keys>]
+//
+// With keys, the release must be signed (see signed_release.h): the phase then also fetches and
+// checks release.txt and release.sig, and verifies every file's SHA-256 beside its MD5.
 //
 // Prints "phase_ms <ms> classify_ms <ms> jobs <jobsTotal> peak_working_set_kib <KiB>
 // peak_private_kib <KiB>", where classify_ms is one more ClassifyJobs over the list the phase
@@ -46,8 +49,8 @@ double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: download_phase_bench.exe <server URL> <install folder>\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: download_phase_bench.exe <server URL> <install folder> [<release public keys>]\n");
     return 2;
   }
   auto phase = std::make_shared<DownloadPhase>();
@@ -55,6 +58,7 @@ int main(int argc, char** argv) {
   phase->installContext.SetServerUrl(argv[1]);
   phase->installContext.primaryHost = HostOf(argv[1]);
   phase->installContext.secondaryHost = HostOf(argv[1]);
+  phase->installContext.releasePublicKeys = argc == 4 ? argv[3] : "";
 
   LARGE_INTEGER start, end;
   ::QueryPerformanceCounter(&start);

@@ -4,7 +4,7 @@
 # analytics hosts receive, and runs Instal.exe under Wine in the demo's own prefix
 # (build/demo/wineprefix).
 #
-#   bash tools/demo.sh [--auto] [--fresh] [--outage] [--rate RATE]
+#   bash tools/demo.sh [--auto] [--fresh] [--outage | --signed] [--rate RATE]
 #
 # With a display (DISPLAY set) the installer opens there for you to use; once you close it, the
 # command reports what is installed and what the servers saw. Without a display, or with --auto,
@@ -14,6 +14,12 @@
 #   --fresh    removes an earlier installation first (implies --auto)
 #   --outage   the primary host stays down for the whole run, and the secondary is cut off for a
 #              few seconds in the middle of the download (implies --fresh)
+#   --signed   a signed installation over HTTPS (implies --fresh): an installer built in
+#              build/demo-signed with the hosts https://localhost:28443 and :28444 and the public
+#              key of a signing key made for the demo (build/demo/signing, with a private test
+#              root for the hosts' certificates, trusted in the prefix build/demo/signed); a
+#              first run is served the signed release with main.exe tampered (its md5.txt line
+#              made to match) and refuses it, a second run installs the genuine release
 #   --rate R   nginx's limit per connection: 128k (the default, so that the pages can be
 #              watched), or 0 for the full speed of loopback
 # Every server the command starts is stopped when it ends.
@@ -26,16 +32,17 @@ shots=$demo/screenshots
 outage_seconds=4
 
 usage() {
-  sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
-auto= fresh= outage= rate=128k
+auto= fresh= outage= signed= rate=128k
 while [ $# -gt 0 ]; do
   case $1 in
     --auto) auto=1 ;;
     --fresh) auto=1 fresh=1 ;;
     --outage) auto=1 fresh=1 outage=1 ;;
+    --signed) auto=1 fresh=1 signed=1 ;;
     --rate) [ $# -ge 2 ] || usage; rate=$2; shift ;;
     *) usage ;;
   esac
@@ -44,12 +51,34 @@ done
 [ -n "${DISPLAY:-}" ] || auto=1
 
 bash tools/setup.sh
-cmake --preset windows >/dev/null
-cmake --build --preset windows --target Instal sample_release demo_driver
+served=$build/sample-release
+if [ -n "$signed" ]; then
+  signing=$demo/signing
+  build=$root/build/demo-signed
+  demo=$demo/signed
+  shots=$demo/screenshots
+  served=$demo/release
+  cmake --preset publisher >/dev/null
+  cmake --build --preset publisher >/dev/null
+  publish=$root/build/publisher/bin/publish
+  mkdir -p "$signing"
+  # Made once and kept with the demo's build, never in the source tree.
+  [ -s "$signing/release.key" ] || "$publish" keygen "$signing/release.key" >/dev/null
+  [ -s "$signing/certs/root.der" ] || bash tests/support/make_test_certificates.sh "$signing/certs"
+  cmake --preset windows -B "$build" -DINSTALLER_PRIMARY_HOST=https://localhost:28443 \
+    -DINSTALLER_SECONDARY_HOST=https://localhost:28444 \
+    -DINSTALLER_RELEASE_PUBLIC_KEY="$("$publish" pubkey "$signing/release.key")" >/dev/null
+  cmake --build "$build" --target Instal sample_product demo_driver
+else
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows --target Instal sample_release demo_driver
+fi
 
 setting() { sed -n "s/^$1:STRING=//p" "$build/CMakeCache.txt"; }
-primary=$(setting INSTALLER_PRIMARY_HOST)
-secondary=$(setting INSTALLER_SECONDARY_HOST)
+# The address nginx listens on for a host setting: localhost is 127.0.0.1.
+listen_address() { local host=${1#*://}; echo "${host/localhost/127.0.0.1}"; }
+primary=$(listen_address "$(setting INSTALLER_PRIMARY_HOST)")
+secondary=$(listen_address "$(setting INSTALLER_SECONDARY_HOST)")
 report_hosts=$(printf '%s\n' "$(setting INSTALLER_STATS_HOST)" "$(setting INSTALLER_ANALYTICS_HOST)" | sort -u)
 
 # Free, or held only by sockets that are closing: the servers reuse such addresses.
@@ -83,8 +112,8 @@ wait_for_addresses() {
 }
 
 serve() {  # <role> <address>
-  INSTALLER_NGINX_LIMIT_RATE=$rate bash tools/nginx/serve_release.sh start "$demo/nginx-$1" \
-    "$build/sample-release" "$2" >/dev/null 2>"$demo/nginx-$1.err" || {
+  INSTALLER_NGINX_LIMIT_RATE=$rate INSTALLER_NGINX_TLS=${signed:+$signing/certs/localhost.pem $signing/certs/localhost.key} \
+    bash tools/nginx/serve_release.sh start "$demo/nginx-$1" "$served" "$2" >/dev/null 2>"$demo/nginx-$1.err" || {
     echo "demo: nginx could not serve $2 (taken meanwhile by another program?); see $demo/nginx-$1.err" >&2
     exit 1
   }
@@ -109,6 +138,15 @@ done
 rm -rf "$shots" "$demo"/nginx-*/access.log "$demo"/reports-*.log
 mkdir -p "$shots"
 
+# The signed release, and a copy of it whose main.exe has other bytes of the same size and a
+# md5.txt line made to match: only the signed SHA-256 can tell.
+if [ -n "$signed" ]; then
+  rm -rf "$demo/genuine" "$served"
+  "$publish" "$build/sample-product" "$demo/genuine" --folder r1 --version 1.0.0 --sign-key "$signing/release.key"
+  cp -r "$demo/genuine" "$served"
+  python3 tests/support/tamper_release.py "$served/r1" main.exe
+fi
+
 [ -n "$auto" ] || export INSTALLER_KEEP_DISPLAY=1
 source tools/wine/session.sh
 recorder_pids=()
@@ -125,6 +163,9 @@ cleanup() {
 }
 trap cleanup EXIT
 installer_session_start "$demo"
+export INSTALLER_BINARY_DIR=$build INSTALLER_SOURCE_DIR=$root
+driver=$build/bin/demo_driver.exe
+[ -z "$signed" ] || wine "$driver" --trust-root "$(winepath -w "$signing/certs/root.der")" </dev/null
 # Checked last, right before the servers take them: creating a prefix takes a while.
 # shellcheck disable=SC2086
 wait_for_addresses "$primary" "$secondary" $report_hosts
@@ -145,11 +186,8 @@ for address in $report_hosts; do
   done
   [ -s "$log.ready" ] || { echo "demo: the recording server on $address did not start; see $log.out" >&2; exit 1; }
 done
-echo "demo: serving build/windows/sample-release on $([ -n "$outage" ] || echo "$primary and ")$secondary" \
-  "(at most $rate/s per connection), recording reports on" $report_hosts
-
-export INSTALLER_BINARY_DIR=$build INSTALLER_SOURCE_DIR=$root
-driver=$build/bin/demo_driver.exe
+echo "demo: serving ${served#"$root"/} on $([ -n "$outage" ] || echo "$primary and ")$secondary" \
+  "${signed:+over HTTPS }(at most $rate/s per connection), recording reports on" $report_hosts
 shots_windows="Z:${shots//\//\\}"
 status=0
 if [ -z "$auto" ]; then
@@ -158,6 +196,13 @@ if [ -z "$auto" ]; then
   wine "$driver" "$shots_windows" --inspect </dev/null >"$demo/driver.log" 2>&1 || status=$?
 else
   echo "demo: the driver clicks through the installation on a private display"
+  if [ -n "$signed" ]; then
+    echo "demo: first run: main.exe is served tampered"
+    wine "$driver" "$shots_windows\\tampered" --fresh --tampered </dev/null >"$demo/driver-tampered.log" 2>&1 || status=$?
+    rm -rf "$served"
+    cp -r "$demo/genuine" "$served"
+    echo "demo: second run: the genuine release"
+  fi
   wine "$driver" "$shots_windows" ${fresh:+--fresh} ${outage:+--outage} </dev/null >"$demo/driver.log" 2>&1 &
   driver_pid=$!
   if [ -n "$outage" ]; then
@@ -172,13 +217,14 @@ else
   wait "$driver_pid" || status=$?
 fi
 
-for bmp in "$shots"/*.bmp; do
+for bmp in "$shots"/*.bmp "$shots"/*/*.bmp; do
   [ -e "$bmp" ] || continue
   convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
 done
 rm -f "$shots/cut-network"
-python3 tools/demo/report.py --findings "$shots/findings.txt" --release "$build/sample-release" \
-  --screenshots "$shots" --rate "$rate" ${outage:+--outage "$outage_seconds"} "${report_logs[@]}" \
+python3 tools/demo/report.py --findings "$shots/findings.txt" --release "$served" \
+  --screenshots "$shots" --rate "$rate" ${outage:+--outage "$outage_seconds"} ${signed:+--tampered main.exe --tampered-findings "$shots/tampered/findings.txt"} \
+  "${report_logs[@]}" \
   --host "primary=$primary=$demo/nginx-primary/access.log" \
   --host "secondary=$secondary=$demo/nginx-secondary/access.log" || status=1
 exit "$status"

@@ -38,18 +38,7 @@ sign unsigned
 for case in changed-byte no-signature replaced-file; do cp -r "$served/valid" "$served/$case"; done
 sed -i 's/^Version\t1\.0/Version\t1.1/' "$served/changed-byte/r1/release.txt"
 rm "$served/no-signature/r1/release.sig"
-python3 - "$served/replaced-file/r1" <<'PY'
-import hashlib, sys
-folder = sys.argv[1]
-original = open(folder + "/main.exe", "rb").read()
-forged = bytes(b ^ 0x20 for b in original)
-open(folder + "/main.exe", "wb").write(forged)
-words = hashlib.md5(forged).digest()
-digest = "".join("%08x" % int.from_bytes(words[i:i + 4], "little") for i in range(0, 16, 4))
-lines = open(folder + "/md5.txt", "rb").read().split(b"\r\n")
-lines = [digest.encode() + line[32:] if line.endswith(b"\\main.exe") else line for line in lines]
-open(folder + "/md5.txt", "wb").write(b"\r\n".join(lines))
-PY
+python3 "$root/tests/support/tamper_release.py" "$served/replaced-file/r1" main.exe
 
 INSTALLER_TEST_SIGNED=$(winepath -w "$work")
 export INSTALLER_TEST_SIGNED

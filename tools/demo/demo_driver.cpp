@@ -2,7 +2,8 @@
 // would (ready page, 快速安装, installing page, finished page, 立即体验), saves a capture of each
 // page, and writes what it saw and what the installation left for tools/demo/report.py.
 //
-//   demo_driver.exe <output folder> [--fresh] [--outage] [--inspect]
+//   demo_driver.exe <output folder> [--fresh] [--outage | --tampered] [--inspect]
+//   demo_driver.exe --trust-root <DER certificate>
 //
 // The folder receives findings.txt and the captures (<name>.bmp). INSTALLER_BINARY_DIR and
 // INSTALLER_SOURCE_DIR name the build (for Instal.exe) and the source tree (for the pictures the
@@ -10,20 +11,28 @@
 // uninstall entry). --outage: once the first files have arrived the driver creates
 // <folder>\cut-network, expects the network to go away for a while (tools/demo.sh stops the
 // download host and starts it again), captures the connection-failure line and waits for the
-// recovery. --inspect: clicks nothing and reports the installation that is there.
+// recovery. --tampered: the script serves a signed release with one file tampered; the driver
+// captures the connection-failure line that its refusal shows (tampered-file-refused), watches
+// the installer keep refusing it for a few seconds without finishing, and ends the installer.
+// --inspect: clicks nothing and reports the installation that is there.
+// --trust-root: adds a root certificate to the current user's Root store of the prefix (the
+// demo's HTTPS hosts use a certificate it signed) and ends.
 // Exit status: 0 when every step was seen, 1 otherwise (findings.txt then says which failed), 2
 // for a bad command line.
 #include <windows.h>
 
 #include <objbase.h>
+#include <wincrypt.h>
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/progress_status.h"
 #include "e2e/instal_process.h"
+#include "framework/handle.h"
 #include "e2e/installation.h"
 #include "e2e/installer_driver.h"
 #include "installation_findings.h"
@@ -42,11 +51,14 @@ constexpr DWORD kInstallTimeoutMs = 300000;
 constexpr DWORD kOutageTimeoutMs = 120000;
 // The buttons and texts paint after the background they lie on.
 constexpr DWORD kSettleMs = 500;
+// How long the demo shows a tampered file being refused again and again.
+constexpr DWORD kRefusalWatchMs = 5000;
 
 struct Options {
   std::string folder;
   bool fresh = false;
   bool outage = false;
+  bool tampered = false;
   bool inspect = false;
 };
 
@@ -58,6 +70,7 @@ class Demo {
  private:
   bool SavePage(HWND window, int page, const char* name);
   int RideOutOutage(HWND window, DWORD clicked);
+  int WatchRefusal(InstalProcess& installer, HWND window, DWORD clicked);
   int Launch(InstalProcess& installer, HWND window);
 
   const Options& options_;
@@ -113,6 +126,23 @@ int Demo::RideOutOutage(HWND window, DWORD clicked) {
   return 0;
 }
 
+int Demo::WatchRefusal(InstalProcess& installer, HWND window, DWORD clicked) {
+  if (!WaitUntil([&] { return !::IsWindow(window) || ShowsFailureLine(window); }, kStepTimeoutMs) ||
+      !::IsWindow(window))
+    return findings_.Fail("no connection-failure line for the tampered file: " + DescribeInstaller(window));
+  findings_.Add("failure_line_after", Seconds(::GetTickCount() - clicked));
+  SavePage(window, kInstallingPage, "tampered-file-refused");
+  Pause(kRefusalWatchMs);
+  if (ShownPage(window) != kInstallingPage) return findings_.Fail("the tampered release was installed");
+  findings_.Add("refused_for", Seconds(kRefusalWatchMs));
+  findings_.Add("refused_at", DialogItemText(window, IDC_PROGRESS_TEXT));
+  // A person would close the window; ending the process leaves the same nothing installed.
+  UniqueKernelHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, installer.id()));
+  if (process) ::TerminateProcess(process.get(), 3);
+  installer.WaitForExit(kStepTimeoutMs);
+  return 0;
+}
+
 int Demo::Launch(InstalProcess& installer, HWND window) {
   if (!PostClick(window, IDC_LAUNCH)) return findings_.Fail("no 立即体验 button");
   if (!installer.WaitForExit(kStepTimeoutMs)) return findings_.Fail("立即体验 did not end the installer");
@@ -156,6 +186,7 @@ int Demo::Run() {
   if (!WaitUntil([&] { return !::IsWindow(window) || ShownPage(window) != kReadyPage; }, kStepTimeoutMs) ||
       !::IsWindow(window))
     return findings_.Fail("快速安装 did not leave the ready page: " + DescribeInstaller(window));
+  if (options_.tampered) return WatchRefusal(installer, window, clicked);
   if (options_.outage) {
     if (const int status = RideOutOutage(window, clicked)) return status;
   } else if (ShownPage(window) == kInstallingPage) {
@@ -183,6 +214,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.fresh = true;
     } else if (flag == "--outage") {
       options.outage = true;
+    } else if (flag == "--tampered") {
+      options.tampered = true;
     } else if (flag == "--inspect") {
       options.inspect = true;
     } else {
@@ -194,10 +227,25 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 
 }  // namespace
 
+// Wine asks nobody before the Root store changes; Windows would ask the user.
+int TrustRoot(const std::string& derPath) {
+  std::ifstream in(derPath, std::ios::binary);
+  const std::string der((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (der.empty() || !::CertAddEncodedCertificateToSystemStoreA("Root", reinterpret_cast<const BYTE*>(der.data()),
+                                                                 static_cast<DWORD>(der.size()))) {
+    std::fprintf(stderr, "demo_driver: could not add %s to the Root store\n", derPath.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--trust-root") return TrustRoot(argv[2]);
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: demo_driver.exe <output folder> [--fresh] [--outage] [--inspect]\n");
+    std::fprintf(stderr,
+                 "usage: demo_driver.exe <output folder> [--fresh] [--outage | --tampered] [--inspect]\n"
+                 "       demo_driver.exe --trust-root <DER certificate>\n");
     return 2;
   }
   ::CreateDirectoryA(options.folder.c_str(), nullptr);

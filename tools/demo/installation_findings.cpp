@@ -61,6 +61,8 @@ void AddInstallation(Findings& findings, const std::string& dir, DWORD timeoutMs
   findings.Add("install_dir", dir);
   for (const std::string& file : FilesBelow(dir)) findings.Add("installed_file", file);
   findings.Add("version", VersionRecordValue(dir, "VersionInfo", "CurrentVersion"));
+  const std::string serial = VersionRecordValue(dir, "Release", "Serial");
+  if (!serial.empty()) findings.Add("release_serial", serial);
   std::string useTime;
   WaitUntil([&] { return !(useTime = VersionRecordValue(dir, "Instal", "UseTime")).empty(); }, timeoutMs);
   findings.Add("use_time_ms", useTime);

@@ -6,9 +6,12 @@ redacted already).
 
   report.py --findings FILE --release DIR --stats-log FILE [--stats-log ...] --screenshots DIR
             --host ROLE=ADDRESS=ACCESS_LOG [--host ...] [--rate RATE] [--outage SECONDS]
+            [--tampered FILE --tampered-findings FILE]
 
 --release is the published release root (update.ini and <folder>/md5.txt). A host whose log is
-missing was not started. --outage gives how long the secondary host was cut off.
+missing was not started. --outage gives how long the secondary host was cut off. --tampered names
+the file of a signed release that a first run was served tampered, and --tampered-findings that
+run's findings.
 """
 
 import argparse
@@ -86,6 +89,7 @@ class HostLog:
         self.complete = {}  # file -> complete transfers
         self.interrupted = 0
         self.manifests = 0
+        self.signature_files = 0  # release.txt and release.sig
         self.spans = []  # (start, end) of every answer
         if not self.started:
             return
@@ -101,6 +105,9 @@ class HostLog:
                 if path_bytes in (b"/zentrix/update/update.ini", prefix + b"md5.txt"):
                     self.manifests += 1
                     continue
+                if path_bytes in (prefix + b"release.txt", prefix + b"release.sig"):
+                    self.signature_files += 1
+                    continue
                 name = path_bytes[len(prefix):] if path_bytes.startswith(prefix) else None
                 if name not in files or status != "200":
                     continue
@@ -115,6 +122,8 @@ class HostLog:
         text = "%s host %s: %d product file%s" % (self.role, self.address, sum(self.complete.values()),
                                                   "" if sum(self.complete.values()) == 1 else "s")
         text += ", %d manifest request%s" % (self.manifests, "" if self.manifests == 1 else "s")
+        if self.signature_files:
+            text += ", %d of release.txt and release.sig" % self.signature_files
         if self.interrupted:
             text += ", %d transfer%s cut off" % (self.interrupted, "" if self.interrupted == 1 else "s")
         return text
@@ -147,6 +156,8 @@ def main():
     parser.add_argument("--host", action="append", default=[])
     parser.add_argument("--rate", default="0")
     parser.add_argument("--outage", type=float)
+    parser.add_argument("--tampered")
+    parser.add_argument("--tampered-findings")
     args = parser.parse_args()
 
     findings = read_findings(args.findings)
@@ -187,7 +198,25 @@ def main():
     if value(findings, "click_to_finished"):
         say("Installer: %s s from 快速安装 to the finished page; its own record UseTime=%s ms"
             % (value(findings, "click_to_finished"), value(findings, "use_time_ms", "?")))
-    if args.outage is not None:
+    if value(findings, "release_serial"):
+        say("Signed release: the installer verified release.txt and release.sig and recorded serial %s in "
+            "data\\update\\version.ini" % value(findings, "release_serial"))
+    if args.tampered:
+        refusal = read_findings(args.tampered_findings)
+        served = sum(h.complete.get(args.tampered.encode(), 0) for h in hosts)
+        say("Tampered file, first run: %s with other bytes of the same size and its md5.txt line made to match"
+            % args.tampered)
+        say("  was served whole %d time%s and refused each time for its SHA-256; the connection-failure line"
+            % (served - 1, "" if served == 2 else "s"))
+        say("  appeared %s s after 快速安装; the bar stood at %s after %s s of refusals, and the installer was"
+            % (value(refusal, "failure_line_after", "?"), value(refusal, "refused_at", "?"),
+               value(refusal, "refused_for", "?")))
+        say("  closed with nothing installed. The installation above is the second run, from the genuine release.")
+        for name in values(refusal, "shot"):
+            say("  screenshot: " + os.path.join(os.path.dirname(args.tampered_findings), name + ".png"))
+        for error in values(refusal, "error"):
+            say("FAILED (first run): " + error)
+    elif args.outage is not None:
         say("Outage: the primary host was down for the whole run, so the installer fell back to the secondary;")
         say("  the secondary was cut off for %g s when the bar showed %s; the connection-failure line appeared"
             % (args.outage, value(findings, "cut_at", "?")))
@@ -229,7 +258,8 @@ def main():
         say("Not captured: %s (the page did not last long enough to be painted)" % name)
     for error in values(findings, "error"):
         say("FAILED: " + error)
-    return 1 if values(findings, "error") else 0
+    refusal_failed = args.tampered and values(read_findings(args.tampered_findings), "error")
+    return 1 if values(findings, "error") or refusal_failed else 0
 
 
 if __name__ == "__main__":
