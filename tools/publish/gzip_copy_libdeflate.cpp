@@ -1,0 +1,50 @@
+#include <libdeflate.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "gzip_copy.h"
+#include "publish_rules.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Level 12 is libdeflate's strongest: near zopfli's ratio at a small fraction of its time.
+constexpr int kLevel = 12;
+
+struct CompressorDeleter {
+  void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+
+}  // namespace
+
+bool CanWriteGzipCopies() { return true; }
+
+bool WriteGzipCopy(const fs::path& file, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    error = file.u8string() + ": could not be read back for its compressed copy";
+    return false;
+  }
+  const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(kLevel));
+  if (!compressor) {
+    error = "out of memory for the compressor";
+    return false;
+  }
+  std::vector<char> compressed(libdeflate_gzip_compress_bound(compressor.get(), data.size()));
+  const size_t size =
+      libdeflate_gzip_compress(compressor.get(), data.data(), data.size(), compressed.data(), compressed.size());
+  if (size == 0 || !IsCompressionWorthwhile(data.size(), size)) return false;
+  std::ofstream out(fs::path(file) += ".gz", std::ios::binary | std::ios::trunc);
+  out.write(compressed.data(), static_cast<std::streamsize>(size));
+  out.close();
+  if (out.fail()) {
+    error = file.u8string() + ".gz: could not be written";
+    return false;
+  }
+  return true;
+}
