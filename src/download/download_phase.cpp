@@ -81,8 +81,10 @@ StepOutcome RunOneJob(DownloadPhase& phase, DownloadJob& job) {
   // Hashed while it arrives, so verification costs no second read and ends with the transfer. A
   // wrong digest counts exactly like a failed transfer.
   Digest digest;
+  FetchOptions options;
+  options.acceptGzip = context.acceptGzip;
   const bool fetched = FetchToFileAndDigest(ProductFileUrl(context.GetDownloadUrl(), job.relativePath), localPath,
-                                            digest) &&
+                                            digest, options) &&
                        JobHasDigest(job, digest);
   if (!fetched) {
     RaiseNetworkFailure(phase);

@@ -113,7 +113,18 @@ std::string QueryHeaderText(HINTERNET request, DWORD info) {
   return std::string();
 }
 
-FetchWants WantsOf(const FetchOptions&) { return FetchWants(); }
+FetchWants WantsOf(const FetchOptions& options, bool digestChecked) {
+  FetchWants wants;
+  wants.acceptGzip = options.acceptGzip;
+  wants.digestChecked = digestChecked;
+  return wants;
+}
+
+// Documented for both handles: the session's value is inherited, the request's decides.
+void SwitchDecoding(HINTERNET handle, bool on) {
+  BOOL value = on ? TRUE : FALSE;
+  ::InternetSetOptionA(handle, INTERNET_OPTION_HTTP_DECODING, &value, sizeof value);
+}
 
 bool StopSignalled(HANDLE stopEvent) {
   return stopEvent != nullptr && ::WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0;
@@ -149,6 +160,7 @@ bool Transfer(const FetchPlan& plan, const FetchOptions& options, FetchSink& sin
   UniqueInternet session(
       ::InternetOpenA(ApplicationName().c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!session) return false;
+  if (plan.decodeContent) SwitchDecoding(session.get(), true);
   std::string canonical;
   HttpTarget target;
   if (!CanonicalizeUrl(plan.url, canonical) || !CrackHttpUrl(canonical, target)) return false;
@@ -158,6 +170,7 @@ bool Transfer(const FetchPlan& plan, const FetchOptions& options, FetchSink& sin
   UniqueInternet request(
       ::HttpOpenRequestA(connection.get(), "GET", target.object.c_str(), nullptr, nullptr, nullptr, kFetchFlags, 1));
   if (!request) return false;
+  if (plan.decodeContent) SwitchDecoding(request.get(), true);
   SetTimeout(request.get(), INTERNET_OPTION_SEND_TIMEOUT, options.sendTimeoutMs);
   SetTimeout(request.get(), INTERNET_OPTION_CONNECT_TIMEOUT, options.connectTimeoutMs);
   SetTimeout(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, options.receiveTimeoutMs);
@@ -173,7 +186,8 @@ bool Transfer(const FetchPlan& plan, const FetchOptions& options, FetchSink& sin
 
 // With `md5`, the body is also hashed as it is written.
 bool FetchInto(const std::string& url, const std::string& path, const FetchOptions& options, Md5* md5) {
-  const FetchPlan plan = PlanFetch(url, WantsOf(options));
+  // Only FetchToFileAndDigest's callers compare the digest it gives them.
+  const FetchPlan plan = PlanFetch(url, WantsOf(options, md5 != nullptr));
   // Opened (and truncated) before anything is sent: a file that cannot be written costs no request.
   FetchSink sink(path, md5);
   if (!sink.IsOpen()) return false;
