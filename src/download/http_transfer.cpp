@@ -178,8 +178,12 @@ bool Transfer(const FetchPlan& plan, const FetchOptions& options, FetchSink& sin
                            HTTP_ADDREQ_FLAG_ADD_IF_NEW);
   if (!::HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0)) return false;
   answer.status = QueryStatus(request.get());
-  answer.contentLength = QueryHeaderText(request.get(), HTTP_QUERY_CONTENT_LENGTH);
-  answer.contentEncoding = QueryHeaderText(request.get(), HTTP_QUERY_CONTENT_ENCODING);
+  // From the raw block rather than by header number: Wine drops Content-Length and
+  // Content-Encoding from an answer it decodes, and its query by number then returns another
+  // header's value (Content-Type, seen with nginx).
+  const std::string rawHeaders = QueryHeaderText(request.get(), HTTP_QUERY_RAW_HEADERS_CRLF);
+  answer.contentLength = HeaderValue(rawHeaders, "Content-Length");
+  answer.contentEncoding = HeaderValue(rawHeaders, "Content-Encoding");
   if (AnswerCarriesFile(plan, answer)) body = ReadBody(request.get(), sink, options.stopEvent);
   return true;
 }

@@ -88,6 +88,8 @@ TEST(FetchVerdict, EveryRuleInOneTable) {
       {"gzip answer: its length is the compressed one", gzip, Answer(200, "40", "gzip"), Body(100), true,
        V::Complete},
       {"gzip answer without a length", gzip, Answer(200, "", "gzip"), Body(100), true, V::Complete},
+      // Wine drops both headers from an answer it decodes; the caller's digest decides.
+      {"decoded answer without its headers", gzip, Answer(200, ""), Body(100), true, V::Complete},
       {"encoding names are case-blind", gzip, Answer(200, "40", " GZip "), Body(100), true, V::Complete},
       {"x-gzip", gzip, Answer(200, "40", "x-gzip"), Body(100), true, V::Complete},
       {"identity named", gzip, Answer(200, "100", "identity"), Body(100), true, V::Complete},
