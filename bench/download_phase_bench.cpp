@@ -3,7 +3,9 @@
 // the process's peak memory. Over a complete installation this is the re-install case: the
 // manifests, then classification only.
 //
-//   download_phase_bench.exe <server URL> <install folder>
+//   download_phase_bench.exe <server URL> <install folder> [--no-gzip]
+//
+// --no-gzip asks for every file as it is, as a build without INSTALLER_ACCEPT_GZIP does.
 //
 // Prints "phase_ms <ms> classify_ms <ms> jobs <jobsTotal> peak_working_set_kib <KiB>
 // peak_private_kib <KiB>", where classify_ms is one more ClassifyJobs over the list the phase
@@ -46,8 +48,9 @@ double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: download_phase_bench.exe <server URL> <install folder>\n");
+  const bool noGzip = argc == 4 && std::string(argv[3]) == "--no-gzip";
+  if (argc != 3 && !noGzip) {
+    std::fprintf(stderr, "usage: download_phase_bench.exe <server URL> <install folder> [--no-gzip]\n");
     return 2;
   }
   auto phase = std::make_shared<DownloadPhase>();
@@ -55,6 +58,7 @@ int main(int argc, char** argv) {
   phase->installContext.SetServerUrl(argv[1]);
   phase->installContext.primaryHost = HostOf(argv[1]);
   phase->installContext.secondaryHost = HostOf(argv[1]);
+  if (noGzip) phase->installContext.acceptGzip = false;
 
   LARGE_INTEGER start, end;
   ::QueryPerformanceCounter(&start);

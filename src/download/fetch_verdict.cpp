@@ -13,7 +13,8 @@ Coding CodingOf(const FetchAnswer& answer) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   if (coding.empty() || coding == "identity") return Coding::Identity;
-  if (coding == "gzip" || coding == "x-gzip") return Coding::Gzip;
+  // Only the coding asked for: the platform need not decode aliases such as x-gzip.
+  if (coding == "gzip") return Coding::Gzip;
   return Coding::Other;
 }
 

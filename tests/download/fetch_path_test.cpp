@@ -91,7 +91,7 @@ TEST(FetchVerdict, EveryRuleInOneTable) {
       // Wine drops both headers from an answer it decodes; the caller's digest decides.
       {"decoded answer without its headers", gzip, Answer(200, ""), Body(100), true, V::Complete},
       {"encoding names are case-blind", gzip, Answer(200, "40", " GZip "), Body(100), true, V::Complete},
-      {"x-gzip", gzip, Answer(200, "40", "x-gzip"), Body(100), true, V::Complete},
+      {"x-gzip was not asked for", gzip, Answer(200, "40", "x-gzip"), Body(0), false, V::RestartFromZero},
       {"identity named", gzip, Answer(200, "100", "identity"), Body(100), true, V::Complete},
       {"gzip answer, decoding failed", gzip, Answer(200, "40", "gzip"), Body(50, BodyEnd::ReadFailed), true,
        V::RestartFromZero},
