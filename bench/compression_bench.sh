@@ -10,7 +10,9 @@
 # Defaults: 48 MiB of DLLs, 24 MiB of quotes, 2 large files of 24 MiB, best of 3 runs, 20m (nginx's
 # limit_rate per connection). For each server it runs download_phase_bench.exe under Wine with
 # gzip asked for (the installer's default) and with --no-gzip (every file as it is), and prints
-# the time, the bytes nginx sent (from its access log), the peak private memory and the ratios.
+# the time, the bytes nginx sent (from its access log), the processor time of the installer's
+# process (which other load on the machine stretches less than the time), the peak private
+# memory and the ratios.
 # It also times the publisher with and without compressed copies, per GiB of product.
 #
 # Needs the Windows build (INSTALLER_BENCH_BUILD, default build/windows): the script builds the
@@ -122,7 +124,7 @@ bench_server() {
   local name=$1 limit=$2 port log mode i out lines
   port=$(serve "$name" "$limit")
   log=$work/nginx-$name/access.log
-  declare -A best wire peak
+  declare -A best wire peak cpu
   for ((i = 0; i < runs; i++)); do
     for mode in gzip identity; do
       rm -rf "$work/install"
@@ -134,6 +136,7 @@ bench_server() {
       best[$mode]=$(least "$(awk -v ms="$(field phase_ms <<<"$out")" 'BEGIN { printf "%.3f", ms / 1000 }')" "${best[$mode]:-}")
       wire[$mode]=$(sent_since "$log" "$lines")
       peak[$mode]=$(field peak_private_kib <<<"$out")
+      cpu[$mode]=$(least "$(awk -v ms="$(field cpu_ms <<<"$out")" 'BEGIN { printf "%.3f", ms / 1000 }')" "${cpu[$mode]:-}")
     done
   done
   # The phase leaves the files in the staging folder; finalisation would move them into place.
@@ -146,10 +149,12 @@ bench_server() {
   else
     echo "nginx, each connection limited to $limit/s (best of $runs)"
   fi
-  printf '  %-26s %9s %14s %12s\n' "" "time" "bytes sent" "peak memory"
-  printf '  %-26s %7.3f s %14d %8d KiB\n' "compressed (gzip)" "${best[gzip]}" "${wire[gzip]}" "${peak[gzip]}"
-  printf '  %-26s %7.3f s %14d %8d KiB\n' "uncompressed (--no-gzip)" "${best[identity]}" "${wire[identity]}" "${peak[identity]}"
-  echo "  ratio compressed / uncompressed: time $(ratio "${best[gzip]}" "${best[identity]}"), bytes $(ratio "${wire[gzip]}" "${wire[identity]}")"
+  printf '  %-26s %9s %14s %11s %12s\n' "" "time" "bytes sent" "processor" "peak memory"
+  for mode in gzip identity; do
+    printf '  %-26s %7.3f s %14d %9.3f s %8d KiB\n' "$([ $mode = gzip ] && echo "compressed (gzip)" || echo "uncompressed (--no-gzip)")" \
+      "${best[$mode]}" "${wire[$mode]}" "${cpu[$mode]}" "${peak[$mode]}"
+  done
+  echo "  ratio compressed / uncompressed: time $(ratio "${best[gzip]}" "${best[identity]}"), bytes $(ratio "${wire[gzip]}" "${wire[identity]}"), processor $(ratio "${cpu[gzip]}" "${cpu[identity]}")"
 }
 
 echo "compression benchmark ($(nproc) cores): $(find "$product" -type f | wc -l) files, $product_bytes bytes"
