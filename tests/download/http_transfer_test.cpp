@@ -7,7 +7,6 @@
 // windows.h first: the WinINet header relies on its types.
 #include <wininet.h>
 
-#include <algorithm>
 #include <string>
 
 #include "download/url_rules.h"
@@ -34,24 +33,6 @@ std::string Generated(size_t size) {
   std::string bytes(size, '\0');
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 251);
   return bytes;
-}
-
-// The digest of Generated(size), fed in pieces so that large sizes need no buffer of their size.
-Digest DigestOfGenerated(uint64_t size) {
-  const std::string period = Generated(251 * 64);
-  Md5 md5;
-  for (uint64_t left = size; left > 0;) {
-    const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, period.size()));
-    md5.Update(period.data(), piece);
-    left -= piece;
-  }
-  return md5.Finish();
-}
-
-uint64_t FileSize(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-  return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 TEST_F(HttpTransferTest, FetchesABodyIntoNewFolders) {
@@ -114,44 +95,22 @@ TEST_F(HttpTransferTest, TheDigestOfAFetchIsTheDigestOfTheFileItWrote) {
   EXPECT_EQ(digest, untouched) << "a failed fetch leaves the digest alone";
 }
 
-// Through the platform's decoding: only the right file, whole, ends in a fetch whose digest
-// matches; the caller retries every other outcome like any mismatch.
-TEST_F(HttpTransferTest, CompressedAnswersAreDecodedOrNeverMatch) {
-  struct Case {
-    const char* name;
-    const char* fault;
-    size_t size;
-    bool matches;
-  };
-  const Case cases[] = {
-      {"gzip copy", R"({"generate": 200000, "gzip": true})", 200000, true},
-      {"server ignores Accept-Encoding", R"({"generate": 200000})", 200000, true},
-      {"cut halfway", R"({"generate": 200000, "gzip": true, "close_after_fraction": 0.5})", 200000, false},
-      {"corrupt", R"({"generate": 200000, "gzip": true, "gzip_corrupt_at": 200})", 200000, false},
-      {"another file's content", R"({"generate": 200000, "gzip": true, "gzip_body": "another file"})", 200000, false},
-      {"300 MiB", R"({"generate": 314572800, "gzip": true})", 314572800, true},
-  };
+// Copies good and bad, from nginx and the test server, are in compressed_fetch_test; only the
+// test server can cut a connection in the middle of a compressed body.
+TEST_F(HttpTransferTest, ACompressedBodyCutOffMidwayNeverMatches) {
+  ASSERT_TRUE(server_.SetFaults(R"({"/f": {"generate": 200000, "gzip": true, "close_after_fraction": 0.5}})"));
   FetchOptions options;
   options.acceptGzip = true;
-  for (const Case& c : cases) {
-    ASSERT_TRUE(server_.SetFaults(std::string(R"({"/f": )") + c.fault + "}"));
-    const std::string path = scratch_ / "f.bin";
-    Digest digest{};
-    const bool fetched = FetchToFileAndDigest(Url("/f"), path, digest, options);
-    const Digest expected = DigestOfGenerated(c.size);
-    EXPECT_EQ(fetched && digest == expected, c.matches) << c.name;
-    if (c.matches) {
-      EXPECT_EQ(FileSize(path), c.size) << c.name;
-    }
-    const std::string head = server_.RequestHead("/f");
-    EXPECT_NE(head.find("\r\nAccept-Encoding: gzip\r\n"), std::string::npos) << head;
-    ::DeleteFileA(path.c_str());
-  }
+  Digest digest{};
+  const bool fetched = FetchToFileAndDigest(Url("/f"), scratch_ / "f.bin", digest, options);
+  EXPECT_FALSE(fetched && digest == DigestOfBuffer(Generated(200000).data(), 200000));
+  EXPECT_NE(server_.RequestHead("/f").find("\r\nAccept-Encoding: gzip\r\n"), std::string::npos);
+
   // Without a digest to compare, nothing shows that a compressed body arrived whole (Wine's
   // decoder ends a cut stream as if it were complete): such fetches ask for the file as it is.
   ASSERT_TRUE(server_.SetFaults(R"({"/m": {"generate": 200000, "gzip": true}})"));
   EXPECT_TRUE(FetchToFile(Url("/m"), scratch_ / "m.bin", options));
-  EXPECT_EQ(FileSize(scratch_ / "m.bin"), 200000u);
+  EXPECT_EQ(ReadBytes(scratch_ / "m.bin"), Generated(200000));
   EXPECT_EQ(server_.RequestHead("/m").find("Accept-Encoding"), std::string::npos);
 }
 

@@ -36,8 +36,6 @@ key may also be percent-encoded). Each value may hold:
                     served normally
   "gzip"            true: when the request accepts gzip, the body is sent gzip-compressed with
                     "Content-Encoding: gzip" (and the lengths and cuts above count compressed bytes)
-  "gzip_body"       with "gzip": compress this text instead of the body (a copy of another file)
-  "gzip_corrupt_at" with "gzip": invert the compressed byte at this offset
 
 Compressed copies: a file under --root that has a "<file>.gz" beside it is answered with that
 copy, "Content-Encoding: gzip" and the copy's length when the request's Accept-Encoding names
@@ -269,11 +267,7 @@ class Handler(BaseHTTPRequestHandler):
         if fault.get("gzip"):
             lines.append("Vary: Accept-Encoding")
             if self.accepts_gzip():
-                source = fault["gzip_body"].encode("utf-8") if "gzip_body" in fault else body
-                body = bytearray(gzip.compress(source, compresslevel=6, mtime=0))
-                if "gzip_corrupt_at" in fault:
-                    body[fault["gzip_corrupt_at"]] ^= 0xFF
-                body = bytes(body)
+                body = gzip.compress(body, compresslevel=6, mtime=0)
                 lines.append("Content-Encoding: gzip")
         self.send_body(fault.get("status", 200), fault.get("reason"), lines, body, fault)
 
