@@ -1,8 +1,8 @@
 #include <libdeflate.h>
 
 #include <fstream>
-#include <iterator>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "gzip_copy.h"
@@ -24,9 +24,12 @@ struct CompressorDeleter {
 bool CanWriteGzipCopies() { return true; }
 
 bool WriteGzipCopy(const fs::path& file, std::string& error) {
+  std::error_code sizeError;
+  const uintmax_t fileSize = fs::file_size(file, sizeError);
   std::ifstream in(file, std::ios::binary);
-  const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  std::vector<char> data(sizeError ? 0 : static_cast<size_t>(fileSize));
+  in.read(data.data(), static_cast<std::streamsize>(data.size()));
+  if (sizeError || !in || in.gcount() != static_cast<std::streamsize>(data.size())) {
     error = file.u8string() + ": could not be read back for its compressed copy";
     return false;
   }
