@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -148,13 +149,6 @@ std::vector<HWND> TabCycle(HWND dialog) {
   return cycle;
 }
 
-bool Contains(const std::vector<HWND>& windows, HWND window) {
-  for (HWND w : windows) {
-    if (w == window) return true;
-  }
-  return false;
-}
-
 TEST(MainWindowCommands, TheFolderCanBeBrowsedForOnlyOnTheReadyPage) {
   RunWindow([](CInstalDlg& dialog, HWND window) {
     HWND browse = dialog.GetDlgItem(IDC_BROWSE);
@@ -164,7 +158,8 @@ TEST(MainWindowCommands, TheFolderCanBeBrowsedForOnlyOnTheReadyPage) {
       dialog.ShowPage(page);
       const bool ready = page == 0;
       EXPECT_EQ(::IsWindowEnabled(browse) != FALSE, ready);
-      EXPECT_EQ(Contains(TabCycle(window), browse), ready) << "Tab reaches the browse button";
+      const std::vector<HWND> cycle = TabCycle(window);
+      EXPECT_EQ(std::find(cycle.begin(), cycle.end(), browse) != cycle.end(), ready) << "Tab reaches the browse button";
       // On the ready page the browser comes up and is cancelled; elsewhere none may come up.
       DialogDriver browser([](HWND box) { ::SendMessageA(box, WM_COMMAND, IDCANCEL, 0); }, 30000,
                            ready ? DialogDriver::Expect::Dialog : DialogDriver::Expect::NoDialog);
@@ -200,6 +195,9 @@ TEST(MainWindowCommands, LaunchStartsTheProductFromTheFolderItWasInstalledTo) {
     ASSERT_TRUE(::CopyFileA(sample.c_str(), (folder + "\\main.exe").c_str(), FALSE)) << sample;
   }
 
+  // The command makes the product's folder the current one; the scratch folder must go after.
+  char testFolder[MAX_PATH] = {};
+  ::GetCurrentDirectoryA(sizeof testFolder, testFolder);
   RunWindow([&](CInstalDlg& dialog, HWND window) {
     dialog.installContext.SetInstallDir(installed);
     // What the box shows is no longer what the installation used.
@@ -207,6 +205,7 @@ TEST(MainWindowCommands, LaunchStartsTheProductFromTheFolderItWasInstalledTo) {
     dialog.ShowPage(2);
     Command(window, IDC_LAUNCH);
   });
+  ::SetCurrentDirectoryA(testFolder);
 
   HWND product = nullptr;
   EXPECT_TRUE(WaitUntil([&] { return (product = ::FindWindowA("DravoMainWindowClass", nullptr)) != nullptr; }, 30000))
