@@ -171,20 +171,34 @@ TEST(MainWindowControls, TheAgreementAndTheCustomInstallButtonChangeTheFaces) {
     const char* what;
     int clicked;
     RECT face;
-    int icon;  // the out icon, or the only one: the pointer is elsewhere
+    int icon;      // with the pointer elsewhere: the out icon, or the only one
+    int hoverIcon;  // with the pointer over the button
   };
   const Step steps[] = {
-      {"agreement unticked", IDC_AGREE, kInstallButton, IDI_INSTALL_DISABLED},
-      {"agreement ticked again", IDC_AGREE, kInstallButton, IDI_INSTALL_OUT},
-      {"custom area opened", IDC_CUSTOM, kCustomButton, IDI_CUSTOM_UP_OUT},
-      {"custom area closed", IDC_CUSTOM, kCustomButton, IDI_CUSTOM_DOWN_OUT},
+      {"agreement unticked", IDC_AGREE, kInstallButton, IDI_INSTALL_DISABLED, IDI_INSTALL_DISABLED},
+      {"agreement ticked again", IDC_AGREE, kInstallButton, IDI_INSTALL_OUT, IDI_INSTALL_IN},
+      {"custom area opened", IDC_CUSTOM, kCustomButton, IDI_CUSTOM_UP_OUT, IDI_CUSTOM_UP_IN},
+      {"custom area closed", IDC_CUSTOM, kCustomButton, IDI_CUSTOM_DOWN_OUT, IDI_CUSTOM_DOWN_IN},
+  };
+  // Moves the pointer to a client point of the window and tells the button beneath it.
+  auto movePointer = [](HWND window, HWND button, POINT at) {
+    ::ClientToScreen(window, &at);
+    ::SetCursorPos(at.x, at.y);
+    ::ScreenToClient(button, &at);
+    ::SendMessageA(button, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
   };
   RunMainWindow([&](HWND hwnd, WatchedWindow& window) {
     for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
       ClickControl(::GetDlgItem(hwnd, step.clicked));
       // Keyboard focus on a face would change its background.
       ::SetFocus(hwnd);
-      EXPECT_EQ(FaceMismatch(hwnd, window.readyPicture, step.face, step.icon), "") << step.what;
+      EXPECT_EQ(FaceMismatch(hwnd, window.readyPicture, step.face, step.icon), "");
+
+      HWND button = ::ChildWindowFromPoint(hwnd, {step.face.left + 20, step.face.top + 10});
+      movePointer(hwnd, button, {step.face.left + 20, step.face.top + 10});
+      EXPECT_EQ(FaceMismatch(hwnd, window.readyPicture, step.face, step.hoverIcon), "") << "pointer over it";
+      movePointer(hwnd, button, {300, 100});
     }
   });
 }
