@@ -35,6 +35,15 @@ void SetVisible(HWND dialog, int id, bool visible) {
   ::ShowWindow(::GetDlgItem(dialog, id), visible ? SW_SHOW : SW_HIDE);
 }
 
+// A disabled skinned button hands the keyboard focus on to the next tab stop, which may be a
+// control outside the window; whoever held the focus keeps it.
+void EnableKeepingFocus(HWND dialog, int id, bool enabled) {
+  HWND control = ::GetDlgItem(dialog, id);
+  HWND focus = ::GetFocus();
+  ::EnableWindow(control, enabled);
+  if (::GetFocus() != focus) ::SetFocus(focus == control ? dialog : focus);
+}
+
 bool IsTransparentStatic(int id) {
   return id == IDC_PROGRESS_LABEL || id == IDC_PROGRESS_TEXT || id == IDC_STATUS;
 }
@@ -231,6 +240,9 @@ void CInstalDlg::CheckSingleInstance() {
 
 void CInstalDlg::ShowPage(int page) {
   currentPage = page;
+  // Tab and Space would otherwise still reach the browse button, outside the window, while the
+  // chosen folder is in use.
+  EnableKeepingFocus(hwnd_, IDC_BROWSE, page == 0);
   if (page == 0) {
     installLabelText = kInstallLabel;
     SetVisible(hwnd_, IDC_INSTALL, true);
@@ -258,6 +270,10 @@ void CInstalDlg::ShowPage(int page) {
     SetVisible(hwnd_, IDC_STATUS, true);
     SetVisible(hwnd_, IDC_LICENCE, false);
   } else if (page == 2) {
+    // The mark belongs to the installing page. Nothing else stops it when nothing had to be
+    // downloaded, and its square overlaps the start-product button.
+    animationRunning = 0;
+    phase_->window = nullptr;
     SetVisible(hwnd_, IDC_PROGRESS_LABEL, false);
     SetVisible(hwnd_, IDC_PROGRESS_TEXT, false);
     SetVisible(hwnd_, IDC_LAUNCH, true);
