@@ -53,3 +53,11 @@ std::vector<std::string> SplitGbkPath(const std::string& path) {
   }
   return parts;
 }
+
+std::string FoldAsciiCase(const std::string& text) {
+  std::string folded = text;
+  for (size_t i = 0; i < folded.size(); i = NextGbkChar(folded, i)) {
+    if (folded[i] >= 'A' && folded[i] <= 'Z') folded[i] = static_cast<char>(folded[i] - 'A' + 'a');
+  }
+  return folded;
+}
