@@ -54,11 +54,5 @@ bool MayTerminateUnansweredCopy(const std::string& className, const std::string&
   if (className == kProductWindowClass) return true;
   if (imagePath.empty()) return false;
   if (FoldAsciiCase(FileNameOf(imagePath)) == kProductProgram) return true;
-  if (installDir.empty()) return false;
-  // The install folder's text is a whole number of characters, so the image path's characters
-  // end where it ends too, and a backslash there is a separator of its own.
-  const std::string image = FoldAsciiCase(imagePath);
-  const std::string folder = FoldAsciiCase(installDir);
-  return image.size() > folder.size() + 1 && image.compare(0, folder.size(), folder) == 0 &&
-         image[folder.size()] == '\\';
+  return IsPathInside(imagePath, installDir);
 }
