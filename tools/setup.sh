@@ -10,6 +10,7 @@ packages=(
   locales fonts-wqy-microhei
   googletest cmake ninja-build g++ python3 nginx-light
   libssl-dev openssl
+  libdeflate-dev
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

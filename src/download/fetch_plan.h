@@ -5,7 +5,12 @@
 #include <string>
 
 // What the caller wants from one fetch, beyond the URL.
-struct FetchWants {};
+struct FetchWants {
+  // Ask for a gzip body and let the platform decode it as it is read.
+  bool acceptGzip = false;
+  // The caller compares the file's digest with a known one after the fetch.
+  bool digestChecked = false;
+};
 
 struct FetchPlan {
   std::string url;          // absolute, with its scheme, as the caller gave it
@@ -13,4 +18,6 @@ struct FetchPlan {
   bool decodeContent = false;  // switch the platform's HTTP decoding on for this request
 };
 
+// gzip is asked for only where a digest is checked: the platform's decoder may report a cut
+// compressed body as a clean end (Wine's does), so only the digest shows a cut for certain.
 FetchPlan PlanFetch(const std::string& url, const FetchWants& wants);

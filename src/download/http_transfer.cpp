@@ -116,7 +116,18 @@ std::string QueryHeaderText(HINTERNET request, DWORD info) {
   return std::string();
 }
 
-FetchWants WantsOf(const FetchOptions&) { return FetchWants(); }
+FetchWants WantsOf(const FetchOptions& options, bool digestChecked) {
+  FetchWants wants;
+  wants.acceptGzip = options.acceptGzip;
+  wants.digestChecked = digestChecked;
+  return wants;
+}
+
+// Documented for both handles: the session's value is inherited, the request's decides.
+void SwitchDecoding(HINTERNET handle, bool on) {
+  BOOL value = on ? TRUE : FALSE;
+  ::InternetSetOptionA(handle, INTERNET_OPTION_HTTP_DECODING, &value, sizeof value);
+}
 
 bool StopSignalled(HANDLE stopEvent) {
   return stopEvent != nullptr && ::WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0;
@@ -152,6 +163,7 @@ bool Transfer(const FetchPlan& plan, const FetchOptions& options, FetchSink& sin
   UniqueInternet session(
       ::InternetOpenA(ApplicationName().c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!session) return false;
+  if (plan.decodeContent) SwitchDecoding(session.get(), true);
   std::string canonical;
   HttpTarget target;
   if (!CanonicalizeUrl(plan.url, canonical) || !CrackHttpUrl(canonical, target)) return false;
@@ -162,6 +174,7 @@ bool Transfer(const FetchPlan& plan, const FetchOptions& options, FetchSink& sin
       ::HttpOpenRequestA(connection.get(), "GET", target.object.c_str(), nullptr, nullptr, nullptr,
                          RequestFlags(target, kFetchFlags), 1));
   if (!request) return false;
+  if (plan.decodeContent) SwitchDecoding(request.get(), true);
   SetTimeout(request.get(), INTERNET_OPTION_SEND_TIMEOUT, options.sendTimeoutMs);
   SetTimeout(request.get(), INTERNET_OPTION_CONNECT_TIMEOUT, options.connectTimeoutMs);
   SetTimeout(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, options.receiveTimeoutMs);
@@ -169,8 +182,12 @@ bool Transfer(const FetchPlan& plan, const FetchOptions& options, FetchSink& sin
                            HTTP_ADDREQ_FLAG_ADD_IF_NEW);
   if (!::HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0)) return false;
   answer.status = QueryStatus(request.get());
-  answer.contentLength = QueryHeaderText(request.get(), HTTP_QUERY_CONTENT_LENGTH);
-  answer.contentEncoding = QueryHeaderText(request.get(), HTTP_QUERY_CONTENT_ENCODING);
+  // From the raw block rather than by header number: Wine drops Content-Length and
+  // Content-Encoding from an answer it decodes, and its query by number then returns another
+  // header's value (Content-Type, seen with nginx).
+  const std::string rawHeaders = QueryHeaderText(request.get(), HTTP_QUERY_RAW_HEADERS_CRLF);
+  answer.contentLength = HeaderValue(rawHeaders, "Content-Length");
+  answer.contentEncoding = HeaderValue(rawHeaders, "Content-Encoding");
   if (AnswerCarriesFile(plan, answer)) body = ReadBody(request.get(), sink, options.stopEvent);
   return true;
 }
@@ -178,7 +195,8 @@ bool Transfer(const FetchPlan& plan, const FetchOptions& options, FetchSink& sin
 // With `md5` and `sha256`, the body is also hashed as it is written.
 bool FetchInto(const std::string& url, const std::string& path, const FetchOptions& options, Md5* md5,
                Sha256* sha256 = nullptr) {
-  const FetchPlan plan = PlanFetch(url, WantsOf(options));
+  // Only FetchToFileAndDigest's callers compare the digest it gives them.
+  const FetchPlan plan = PlanFetch(url, WantsOf(options, md5 != nullptr));
   // Opened (and truncated) before anything is sent: a file that cannot be written costs no request.
   FetchSink sink(path, md5, sha256);
   if (!sink.IsOpen()) return false;

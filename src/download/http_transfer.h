@@ -21,6 +21,11 @@ struct FetchOptions {
   // When set and signalled, the transfer ends between two reads and the fetch fails. Owned by
   // the caller; must stay open for the whole fetch.
   HANDLE stopEvent = nullptr;
+  // FetchToFileAndDigest only (its caller compares the digest): ask for a gzip body and let the
+  // platform decode it as it arrives. The file and its digest are those of the decoded bytes; an
+  // encoded answer is complete when its decoding ended cleanly, and the caller's digest tells the
+  // rest (a cut, corrupt or wrong copy never matches). FetchToFile ignores it.
+  bool acceptGzip = false;
 };
 
 // Fetches url into the file at path (creating its folders; the file is opened without sharing

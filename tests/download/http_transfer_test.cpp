@@ -8,8 +8,10 @@
 #include <wininet.h>
 
 #include <string>
+#include <thread>
 
 #include "download/url_rules.h"
+#include "framework/handle.h"
 #include "support/scratch_folder.h"
 #include "support/test_server_client.h"
 
@@ -95,6 +97,25 @@ TEST_F(HttpTransferTest, TheDigestOfAFetchIsTheDigestOfTheFileItWrote) {
   EXPECT_EQ(digest, untouched) << "a failed fetch leaves the digest alone";
 }
 
+// Copies good and bad, from nginx and the test server, are in compressed_fetch_test; only the
+// test server can cut a connection in the middle of a compressed body.
+TEST_F(HttpTransferTest, ACompressedBodyCutOffMidwayNeverMatches) {
+  ASSERT_TRUE(server_.SetFaults(R"({"/f": {"generate": 200000, "gzip": true, "close_after_fraction": 0.5}})"));
+  FetchOptions options;
+  options.acceptGzip = true;
+  Digest digest{};
+  const bool fetched = FetchToFileAndDigest(Url("/f"), scratch_ / "f.bin", digest, options);
+  EXPECT_FALSE(fetched && digest == DigestOfBuffer(Generated(200000).data(), 200000));
+  EXPECT_NE(server_.RequestHead("/f").find("\r\nAccept-Encoding: gzip\r\n"), std::string::npos);
+
+  // Without a digest to compare, nothing shows that a compressed body arrived whole (Wine's
+  // decoder ends a cut stream as if it were complete): such fetches ask for the file as it is.
+  ASSERT_TRUE(server_.SetFaults(R"({"/m": {"generate": 200000, "gzip": true}})"));
+  EXPECT_TRUE(FetchToFile(Url("/m"), scratch_ / "m.bin", options));
+  EXPECT_EQ(ReadBytes(scratch_ / "m.bin"), Generated(200000));
+  EXPECT_EQ(server_.RequestHead("/m").find("Accept-Encoding"), std::string::npos);
+}
+
 TEST_F(HttpTransferTest, AStalledBodyFailsAfterTheReceiveTimeOut) {
   ASSERT_TRUE(server_.SetFaults(R"({"/stall": {"generate": 50000, "stall_after": 25000, "stall_seconds": 60}})"));
   FetchOptions options;
@@ -120,6 +141,31 @@ TEST_F(HttpTransferTest, ASignalledStopEndsTheTransferBeforeTheNextRead) {
   ::ResetEvent(stop.get());
   EXPECT_TRUE(FetchToFile(Url("/f"), scratch_ / "stopped.bin", options));
   EXPECT_EQ(ReadBytes(scratch_ / "stopped.bin"), Generated(100000));
+}
+
+TEST_F(HttpTransferTest, AStopEndsATransferThatIsStillReceivingWithinOneRead) {
+  // 512 KiB at 16 KiB/s would take half a minute; one read of 10,240 bytes takes 0.6 s.
+  ASSERT_TRUE(server_.SetFaults(R"({"/slow": {"generate": 524288, "rate": 16384}})"));
+  UniqueKernelHandle stop(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  FetchOptions options;
+  options.stopEvent = stop.get();
+  bool fetched = true;
+  DWORD endedAt = 0;
+  std::thread fetcher([&] {
+    fetched = FetchToFile(Url("/slow"), scratch_ / "slow.bin", options);
+    endedAt = ::GetTickCount();
+  });
+  for (int i = 0; i < 300 && server_.RequestCount("/slow") == 0; ++i) ::Sleep(10);
+  ::Sleep(1500);  // a few reads in
+  const DWORD stoppedAt = ::GetTickCount();
+  ::SetEvent(stop.get());
+  fetcher.join();
+  EXPECT_FALSE(fetched);
+  EXPECT_LT(endedAt - stoppedAt, 2000u) << "the transfer went on after the stop";
+  const std::string partial = ReadBytes(scratch_ / "slow.bin");
+  EXPECT_GT(partial.size(), 0u);
+  EXPECT_LT(partial.size(), 524288u / 2);
+  EXPECT_EQ(partial, Generated(partial.size()));
 }
 
 TEST_F(HttpTransferTest, NothingIsSentWhenTheLocalFileCannotBeOpened) {

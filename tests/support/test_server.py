@@ -4,7 +4,7 @@ records every request, and answers chosen paths with faults.
 
 Command line:
   test_server.py --host 127.0.0.1 --port 0 [--root DIR] [--base /zentrix/update]
-                 [--log FILE] [--faults FILE] [--ready-file FILE] [--exit-with-parent]
+                 [--log FILE] [--faults FILE] [--ready-file FILE] [--exit-with-parent] [--no-gzip]
                  [--tls-cert FILE --tls-key FILE]
 
   --host        loopback address to listen on (127.0.0.0/8 only)
@@ -34,10 +34,21 @@ key may also be percent-encoded). Each value may hold:
                     without any of them the file under --root is served, or an HTML 404 page
   "content_length"  Content-Length to announce instead of the body's real length
   "close_after"     send only this many body bytes, then close the connection
+  "close_after_fraction"  the same as a fraction of the body's length (0.5: half of it)
   "stall_after"     send this many body bytes, then stall for "stall_seconds" (default 120)
                     before closing
+  "delay"           seconds to wait before answering at all
+  "rate"            send the body at this many bytes a second (in 1 KiB pieces); a client that
+                    goes away ends it
   "times"           the fault answers only the first N requests for the path; later ones are
                     served normally
+  "gzip"            true: when the request accepts gzip, the body is sent gzip-compressed with
+                    "Content-Encoding: gzip" (and the lengths and cuts above count compressed bytes)
+
+Compressed copies: a file under --root that has a "<file>.gz" beside it is answered with that
+copy, "Content-Encoding: gzip" and the copy's length when the request's Accept-Encoding names
+gzip, as nginx's gzip_static does; "Vary: Accept-Encoding" is sent either way. --no-gzip serves
+every file as it is, like a server that ignores Accept-Encoding.
 
 Control endpoints (not recorded, never faulted):
   POST /__control/faults     body: a faults object; replaces the current faults
@@ -49,10 +60,11 @@ The control answers are text/plain; a missing request gives status 404.
 """
 
 import argparse
-import ssl
+import gzip
 import json
 import os
 import re
+import ssl
 import sys
 import threading
 import time
@@ -81,7 +93,8 @@ def raw_path_bytes(raw_path):
 
 
 class ServerState:
-    def __init__(self, root, base, log_path, faults):
+    def __init__(self, root, base, log_path, faults, serve_gzip=True):
+        self.serve_gzip = serve_gzip
         self.root = os.fsencode(os.path.abspath(root)) if root else None
         self.base = raw_path_bytes(base.rstrip("/"))
         self.log_path = log_path
@@ -209,8 +222,8 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(data)
 
-    def file_bytes(self, path_bytes):
-        """The file a request names below --base, or None."""
+    def file_path(self, path_bytes):
+        """The path of the file a request names below --base, or None."""
         if self.state.root is None:
             return None
         base = self.state.base
@@ -220,18 +233,32 @@ class Handler(BaseHTTPRequestHandler):
         parts = relative.split(b"/")
         if any(p in (b"", b".", b"..") for p in parts):
             return None
-        full = os.path.join(self.state.root, *parts)
-        if not os.path.isfile(full):
+        return os.path.join(self.state.root, *parts)
+
+    def file_bytes(self, path_bytes, suffix=b""):
+        """The file a request names below --base (or that file's name + suffix), or None."""
+        full = self.file_path(path_bytes)
+        if full is None or not os.path.isfile(full + suffix):
             return None
-        with open(full, "rb") as f:
+        with open(full + suffix, "rb") as f:
             return f.read()
+
+    def accepts_gzip(self):
+        codings = self.headers.get("Accept-Encoding") or ""
+        return any(c.split(";")[0].strip().lower() == "gzip" for c in codings.split(","))
 
     def answer_file(self, path_bytes):
         data = self.file_bytes(path_bytes)
         if data is None:
             self.send_body(404, None, [], b"<html><body><h1>404 Not Found</h1></body></html>", {})
-        else:
+            return
+        compressed = self.file_bytes(path_bytes, b".gz") if self.state.serve_gzip else None
+        if compressed is None:
             self.send_body(200, None, [], data, {})
+        elif self.accepts_gzip():
+            self.send_body(200, None, ["Content-Encoding: gzip", "Vary: Accept-Encoding"], compressed, {})
+        else:
+            self.send_body(200, None, ["Vary: Accept-Encoding"], data, {})
 
     def answer_fault(self, fault, path_bytes):
         if "body" in fault:
@@ -239,19 +266,30 @@ class Handler(BaseHTTPRequestHandler):
         elif "body_hex" in fault:
             body = bytes.fromhex(fault["body_hex"])
         elif "generate" in fault:
-            body = bytes(i % 251 for i in range(fault["generate"]))
+            count = fault["generate"]
+            body = (bytes(range(251)) * (count // 251 + 1))[:count]
         else:
             body = self.file_bytes(path_bytes)
             if body is None:
                 body = b"<html><body><h1>404 Not Found</h1></body></html>"
-        self.send_body(fault.get("status", 200), fault.get("reason"), fault.get("headers", []), body, fault)
+        lines = list(fault.get("headers", []))
+        if fault.get("gzip"):
+            lines.append("Vary: Accept-Encoding")
+            if self.accepts_gzip():
+                body = gzip.compress(body, compresslevel=6, mtime=0)
+                lines.append("Content-Encoding: gzip")
+        self.send_body(fault.get("status", 200), fault.get("reason"), lines, body, fault)
 
     def send_body(self, status, reason, extra_lines, body, fault):
+        if self.state.stop.wait(fault.get("delay", 0)):
+            return
         length = fault.get("content_length", len(body))
         cut = None
         for key in ("close_after", "stall_after"):
             if key in fault:
                 cut = fault[key]
+        if "close_after_fraction" in fault:
+            cut = int(len(body) * fault["close_after_fraction"])
         closing = cut is not None or length != len(body)
         head = ["HTTP/1.1 %d %s" % (status, reason or self.responses.get(status, ("Status",))[0])]
         head += ["Server: " + self.server_version, "Content-Length: %d" % length]
@@ -261,12 +299,30 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
         self.wfile.write(("\r\n".join(head) + "\r\n\r\n").encode("latin-1"))
         sent = body if cut is None else body[:cut]
-        self.wfile.write(sent)
+        if "rate" in fault:
+            if not self.send_slowly(sent, fault["rate"]):
+                self.close_connection = True
+                return
+        else:
+            self.wfile.write(sent)
         self.wfile.flush()
         if "stall_after" in fault:
             self.state.stop.wait(fault.get("stall_seconds", 120))
         if closing:
             self.close_connection = True
+
+    def send_slowly(self, data, rate):
+        """False when the client went away or the server stops before the end."""
+        piece = 1024
+        for start in range(0, len(data), piece):
+            try:
+                self.wfile.write(data[start:start + piece])
+                self.wfile.flush()
+            except (BrokenPipeError, ConnectionResetError):
+                return False
+            if self.state.stop.wait(piece / rate):
+                return False
+        return True
 
 
 def watch_parent(parent_pid):
@@ -287,6 +343,7 @@ def main():
     parser.add_argument("--exit-with-parent", action="store_true")
     parser.add_argument("--tls-cert")
     parser.add_argument("--tls-key")
+    parser.add_argument("--no-gzip", action="store_true")
     args = parser.parse_args()
     if not args.host.startswith("127."):
         parser.error("the test server listens on loopback addresses (127.0.0.0/8) only")
@@ -295,7 +352,7 @@ def main():
     if args.faults:
         with open(args.faults, encoding="utf-8") as f:
             faults = json.load(f)
-    state = ServerState(args.root, args.base, args.log, faults)
+    state = ServerState(args.root, args.base, args.log, faults, serve_gzip=not args.no_gzip)
     server = ThreadingHTTPServer((args.host, args.port), Handler)
     server.daemon_threads = True
     server.state = state

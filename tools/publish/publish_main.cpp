@@ -1,4 +1,5 @@
-// publish <product folder> <release root> --folder <name> --version <text> [--sign-key <key file> [--serial N]]
+// publish <product folder> <release root> --folder <name> --version <text> [--no-compress]
+//         [--sign-key <key file> [--serial N]]
 // publish keygen <key file> | publish pubkey <key file>
 // Writes a release of the product for the download server (see release_publisher.h), or makes and
 // shows the key that signs releases (see release_signing.h).
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gzip_copy.h"
 #include "platform_names.h"
 #include "release_publisher.h"
 #include "release_signing.h"
@@ -16,17 +18,19 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: publish <product folder> <release root> --folder <name> --version <text>\n"
+    "usage: publish <product folder> <release root> --folder <name> --version <text> [--no-compress]\n"
     "               [--sign-key <key file> [--serial <number>]]\n"
     "       publish keygen <key file>\n"
     "       publish pubkey <key file>\n"
     "  Writes <release root>/<name>/ (the product's files and md5.txt) and then\n"
     "  <release root>/update.ini naming it. The release root is what the download server\n"
-    "  serves under /zentrix/update. With --sign-key the release folder also gets release.txt\n"
-    "  and its signature release.sig; --serial sets the release's serial (by default the time\n"
-    "  in seconds since 1970). keygen writes a new ECDSA P-256 private key, readable only by\n"
-    "  its owner, and prints the public key (128 hex digits) that installers are built with;\n"
-    "  pubkey prints it again.\n";
+    "  serves under /zentrix/update.\n"
+    "  Beside each file that gzip shrinks by at least 5 % and 1 KiB it writes <file>.gz for\n"
+    "  servers that send compressed copies; --no-compress leaves them out.\n"
+    "  With --sign-key the release folder also gets release.txt and its signature release.sig;\n"
+    "  --serial sets the release's serial (by default the time in seconds since 1970). keygen\n"
+    "  writes a new ECDSA P-256 private key, readable only by its owner, and prints the public\n"
+    "  key (128 hex digits) that installers are built with; pubkey prints it again.\n";
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "publish: %s\n%s", problem.c_str(), kUsage);
@@ -75,7 +79,9 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (argument == "--folder" || argument == "--version") {
+    if (argument == "--no-compress") {
+      request.compress = false;
+    } else if (argument == "--folder" || argument == "--version") {
       if (i + 1 == arguments.size()) return Usage(argument + " needs a value");
       (argument == "--folder" ? request.folder : request.version) = arguments[++i].u8string();
       (argument == "--folder" ? haveFolder : haveVersion) = true;
@@ -106,8 +112,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "publish: %s\nnothing was published.\n", outcome.error.c_str());
     return 1;
   }
-  std::printf("published %s files as %s, version %s\n", std::to_string(outcome.fileCount).c_str(),
-              (request.releaseRoot / request.folder).u8string().c_str(), request.version.c_str());
+  if (request.compress && !CanWriteGzipCopies()) {
+    std::printf("publish: this publisher was built without a compression library, so it wrote no compressed "
+                "copies (.gz); servers will send every file as it is\n");
+  }
+  std::printf("published %s files as %s, version %s, with %s compressed copies\n",
+              std::to_string(outcome.fileCount).c_str(), (request.releaseRoot / request.folder).u8string().c_str(),
+              request.version.c_str(), std::to_string(outcome.compressedCount).c_str());
   if (!signing.keyFile.empty()) std::printf("signed, serial %s\n", std::to_string(outcome.serial).c_str());
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <set>
 #include <system_error>
 
 #include "download/gbk_text.h"
@@ -11,6 +12,7 @@
 #include "download/md5.h"
 #include "download/release_record.h"
 #include "download/sha256.h"
+#include "gzip_copy.h"
 #include "platform_names.h"
 #include "publish_rules.h"
 #include "release_signing.h"
@@ -140,9 +142,24 @@ bool WriteSignedDescription(const ReleaseSigning& signing, ReleaseRecord& releas
   return true;
 }
 
+// Writes `file`.gz where it pays, counting it in the outcome.
+bool AddGzipCopy(const fs::path& file, PublishOutcome& outcome) {
+  std::string error;
+  if (WriteGzipCopy(file, error)) {
+    ++outcome.compressedCount;
+  } else if (!error.empty()) {
+    outcome.error = error;
+    return false;
+  }
+  return true;
+}
+
 // Writes the release folder under `staging`; the caller renames it into place.
 bool WriteReleaseFolder(const ReleaseRequest& request, const ReleaseSigning& signing, const std::string& gbkVersion,
-                        const std::vector<ProductFile>& files, const fs::path& staging, PublishOutcome& outcome) {
+                        const std::vector<ProductFile>& files, const fs::path& staging, bool compress,
+                        PublishOutcome& outcome) {
+  std::set<fs::path> served;
+  for (const ProductFile& file : files) served.insert(file.servedRelative);
   std::string list;
   ReleaseRecord release;
   release.folder = request.folder;
@@ -163,11 +180,21 @@ bool WriteReleaseFolder(const ReleaseRequest& request, const ReleaseSigning& sig
     described.size = size;
     described.relativePath = file.listPath;
     release.files.push_back(std::move(described));
+    const fs::path gzipName = fs::path(file.servedRelative) += ".gz";
+    if (served.count(gzipName) != 0) {
+      // The product's own file stands where the copy would: a server sending compressed copies
+      // (nginx's gzip_static) would send that file, as gzip, in place of this one.
+      outcome.warnings.push_back(file.source.u8string() + ": the product also has " + gzipName.u8string() +
+                                 "; serve this release without compressed copies (gzip_static off)");
+    } else if (compress && !AddGzipCopy(staging / file.servedRelative, outcome)) {
+      return false;
+    }
   }
   if (!WriteTextFile(staging / "md5.txt", list)) {
     outcome.error = "could not write md5.txt";
     return false;
   }
+  if (compress && !AddGzipCopy(staging / "md5.txt", outcome)) return false;
   return signing.keyFile.empty() || WriteSignedDescription(signing, release, staging, outcome);
 }
 
@@ -211,7 +238,8 @@ bool Publish(const ReleaseRequest& request, const ReleaseSigning& signing, Publi
   staging = request.releaseRoot / ("." + request.folder + ".publishing");
   fs::remove_all(staging);  // left over from an interrupted run
   fs::create_directories(staging);
-  if (!WriteReleaseFolder(request, signing, gbkVersion, files, staging, outcome)) return false;
+  const bool compress = request.compress && CanWriteGzipCopies();
+  if (!WriteReleaseFolder(request, signing, gbkVersion, files, staging, compress, outcome)) return false;
   fs::rename(staging, destination);
   staging.clear();
 

@@ -5,6 +5,7 @@
 //   <release root>/<folder>/...          the product's files, by their paths in the list
 //   <release root>/<folder>/release.txt  with a signing key: the signed description (release_record.h)
 //   <release root>/<folder>/release.sig  and its signature
+//   <release root>/<folder>/....gz       compressed copies where they pay (see gzip_copy.h)
 //
 // A published release folder is never changed afterwards: an installer in the middle of a
 // download keeps seeing one consistent release. The new folder is written under a temporary
@@ -23,6 +24,7 @@ struct ReleaseRequest {
   std::filesystem::path releaseRoot;  // served as the update base path, e.g. /zentrix/update
   std::string folder;                 // the new release folder's name
   std::string version;                // the release's version text
+  bool compress = true;               // write compressed copies (when this build can)
 };
 
 // How a release is signed; the default is an unsigned release.
@@ -38,6 +40,7 @@ struct PublishOutcome {
   std::vector<std::string> warnings;  // published all the same
   size_t fileCount = 0;
   uint64_t serial = 0;                // of a signed release
+  size_t compressedCount = 0;         // compressed copies written, md5.txt's included
 };
 
 // Refuses, writing nothing, when: the folder name is not a plain name of letters, digits, ".",
