@@ -90,6 +90,7 @@ class HostLog:
         self.role, self.address = role, address
         self.started = os.path.exists(path)
         self.complete = {}  # file -> complete transfers
+        self.answered = {}  # file -> answers with status 200, whole or not
         self.interrupted = 0
         self.manifests = 0
         self.signature_files = 0  # release.txt and release.sig
@@ -117,6 +118,7 @@ class HostLog:
                 name = path_bytes[len(prefix):] if path_bytes.startswith(prefix) else None
                 if name not in files or status != "200":
                     continue
+                self.answered[name] = self.answered.get(name, 0) + 1
                 size, copy = files[name]
                 if int(sent) in (size, copy):
                     self.complete[name] = self.complete.get(name, 0) + 1
@@ -216,11 +218,12 @@ def main():
             "data\\update\\version.ini" % value(findings, "release_serial"))
     if args.tampered:
         refusal = read_findings(args.tampered_findings)
-        served = sum(h.complete.get(args.tampered.encode(), 0) for h in hosts)
+        # The second run fetches the genuine file once; every other answer went to the first run.
+        answered = sum(h.answered.get(args.tampered.encode(), 0) for h in hosts) - 1
         say("Tampered file, first run: %s with other bytes of the same size and its md5.txt line made to match"
             % args.tampered)
-        say("  was served whole %d time%s and refused each time for its SHA-256; the connection-failure line"
-            % (served - 1, "" if served == 2 else "s"))
+        say("  was fetched %d time%s and refused each time for its SHA-256; the connection-failure line"
+            % (answered, "" if answered == 1 else "s"))
         say("  appeared %s s after 快速安装; the bar stood at %s after %s s of refusals, and the installer was"
             % (value(refusal, "failure_line_after", "?"), value(refusal, "refused_at", "?"),
                value(refusal, "refused_for", "?")))
