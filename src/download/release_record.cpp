@@ -45,6 +45,8 @@ bool ParseFileLine(const std::string& line, ReleaseFile& file) {
 
 }  // namespace
 
+bool ParseReleaseSerial(const std::string& text, uint64_t& serial) { return ParseDecimal(text, serial); }
+
 std::string FormatReleaseRecord(const ReleaseRecord& record) {
   std::string text = "Folder\t" + record.folder + kLineEnd + "Version\t" + record.version + kLineEnd + "Serial\t" +
                      std::to_string(record.serial) + kLineEnd;

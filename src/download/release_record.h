@@ -33,6 +33,9 @@ constexpr size_t kReleaseSignatureBytes = 64;
 
 std::string FormatReleaseRecord(const ReleaseRecord& record);
 
+// A serial as release.txt writes it: decimal digits only, no leading zero, at most 2^64-1.
+bool ParseReleaseSerial(const std::string& text, uint64_t& serial);
+
 // Reads a release.txt strictly: the three heading lines in their order, then file lines, every
 // line ended by CR LF, nothing else (no blank line, no blanks around fields). A path must be a
 // safe relative path (see IsSafeRelativePath). False, with `record` unchanged, for anything else.

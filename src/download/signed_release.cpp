@@ -23,12 +23,7 @@ std::string ReleaseTextPath(const std::string& stagingDir) { return stagingDir +
 std::string ReleaseSignaturePath(const std::string& stagingDir) { return stagingDir + "\\release.sig"; }
 
 bool ReadInstalledSerial(const std::string& stagingDir, uint64_t& serial) {
-  const std::string text = ReadManifestText(VersionRecordPath(stagingDir), kReleaseSection, kSerialKey);
-  ReleaseRecord probe;
-  // The same strict decimal form as in release.txt.
-  if (!ParseReleaseRecord("Folder\t\r\nVersion\t\r\nSerial\t" + text + "\r\n", probe)) return false;
-  serial = probe.serial;
-  return true;
+  return ParseReleaseSerial(ReadManifestText(VersionRecordPath(stagingDir), kReleaseSection, kSerialKey), serial);
 }
 
 }  // namespace

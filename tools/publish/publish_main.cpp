@@ -3,13 +3,12 @@
 // publish keygen <key file> | publish pubkey <key file>
 // Writes a release of the product for the download server (see release_publisher.h), or makes and
 // shows the key that signs releases (see release_signing.h).
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "download/release_record.h"
 #include "gzip_copy.h"
 #include "platform_names.h"
 #include "release_publisher.h"
@@ -35,16 +34,6 @@ constexpr char kUsage[] =
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "publish: %s\n%s", problem.c_str(), kUsage);
   return 2;
-}
-
-bool ParseSerial(const std::string& text, uint64_t& serial) {
-  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
-  if (errno == ERANGE || *end != '\0') return false;
-  serial = value;
-  return true;
 }
 
 int KeyCommand(const std::string& command, const std::vector<std::filesystem::path>& arguments) {
@@ -90,8 +79,8 @@ int main(int argc, char** argv) {
       signing.keyFile = arguments[++i];
     } else if (argument == "--serial") {
       if (i + 1 == arguments.size()) return Usage(argument + " needs a value");
-      if (!ParseSerial(arguments[++i].u8string(), signing.serial)) {
-        return Usage("--serial must be a whole number from 0 to 18446744073709551615");
+      if (!ParseReleaseSerial(arguments[++i].u8string(), signing.serial)) {
+        return Usage("--serial must be a whole number from 0 to 18446744073709551615, without leading zeros");
       }
       signing.hasSerial = true;
     } else if (argument.compare(0, 2, "--") == 0) {
