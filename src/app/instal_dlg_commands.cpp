@@ -13,6 +13,7 @@
 #include "framework/app.h"
 #include "resources/resource.h"
 #include "system/install_dir_rules.h"
+#include "system/product_launch.h"
 #include "telemetry/statistics_reports.h"
 
 namespace {
@@ -137,7 +138,7 @@ void CInstalDlg::OnLaunch() {
   if (currentPage != 2) return;
   const std::string program = installDirText + "\\main.exe";
   ::SetCurrentDirectoryA(installDirText.c_str());
-  ::ShellExecuteA(hwnd_, "open", program.c_str(), nullptr, nullptr, SW_SHOW);
+  LaunchProduct(hwnd_, program, installDirText, "");
   OnOK();
 }
 

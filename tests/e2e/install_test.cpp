@@ -5,11 +5,13 @@
 // the statistics server received, and the product running at the end.
 #include <windows.h>
 #include <objbase.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "support/scratch_folder.h"
 #include "support/test_server_client.h"
 #include "support/ui_test_support.h"
+#include "system/product_launch.h"
 #include "telemetry/device_id.h"
 
 namespace {
@@ -38,12 +41,31 @@ const std::string kChosenParent = "C:\\安装 e2e乗";
 const std::string kChosenDir = kChosenParent + "\\Tolvar";
 constexpr char kNetworkFailureLine[] = "连接服务器失败，请检查网络。网络正常后，系统将自动进行安装。";
 constexpr char kCloseQuestion[] = "尊敬的用户,当前系统正在执行安装,你确定要退出安装操作么?";
-constexpr char kMarkerVariable[] = "BRENLO_SAMPLE_MARKER";
+// Where main.exe finds the marker file to write: a copy that the desktop shell starts has the
+// shell's environment, so the registry carries the name.
+const RegistryKey kMarkerKey{HKEY_CURRENT_USER, "Software\\Brenlo sample"};
+constexpr char kMarkerValue[] = "Marker";
 constexpr char kProductTitle[] = "Brenlo 行情";
 constexpr char kOlderEditionRecordVariable[] = "OLDER_EDITION_RECORD";
 constexpr DWORD kExitCodeOnRequest = 2;  // main.exe's, after agreeing to exit
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The file name of the program that started process `id`, or "" when it cannot be told.
+std::string ParentProgram(DWORD id) {
+  const HANDLE raw = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (raw == INVALID_HANDLE_VALUE) return std::string();
+  UniqueKernelHandle snapshot(raw);
+  std::map<DWORD, PROCESSENTRY32> processes;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Process32First(raw, &entry); more; more = ::Process32Next(raw, &entry))
+    processes[entry.th32ProcessID] = entry;
+  const auto child = processes.find(id);
+  if (child == processes.end()) return std::string();
+  const auto parent = processes.find(child->second.th32ParentProcessID);
+  return parent == processes.end() ? std::string() : parent->second.szExeFile;
+}
 
 std::string PercentDecoded(const std::string& text) {
   std::string decoded;
@@ -92,7 +114,7 @@ class Install : public ::testing::Test {
   void TearDown() override {
     primary_.Reset();
     secondary_.Reset();
-    ::SetEnvironmentVariableA(kMarkerVariable, nullptr);
+    ::RegDeleteKeyA(kMarkerKey.root, kMarkerKey.path.c_str());
     ::SetEnvironmentVariableA(kOlderEditionRecordVariable, nullptr);
     CleanPrefix({kChosenParent});
     ::CoUninitialize();
@@ -264,7 +286,7 @@ class Install : public ::testing::Test {
 
 TEST_F(Install, FreshInstallIntoAChosenFolderLeavesEveryOutputAndStartsTheProduct) {
   const std::string marker = scratch_ / "main-started.txt";
-  ::SetEnvironmentVariableA(kMarkerVariable, marker.c_str());
+  ASSERT_TRUE(WriteRegistryText(kMarkerKey, kMarkerValue, marker));
   HoldMainExe();
   InstalProcess installer;
   HWND window = StartInstall(installer, kChosenDir);
@@ -314,6 +336,13 @@ TEST_F(Install, FreshInstallIntoAChosenFolderLeavesEveryOutputAndStartsTheProduc
   DWORD productId = 0;
   ::GetWindowThreadProcessId(product, &productId);
   EXPECT_NE(started.find("pid=" + std::to_string(productId) + "\r\n"), std::string::npos) << started;
+  // The installer runs elevated; the product must run with the user's own rights, so the desktop
+  // shell starts it wherever the shell offers the way.
+  if (ShellLaunchAvailable()) {
+    EXPECT_STREQ(ParentProgram(productId).c_str(), "explorer.exe") << "main.exe was not started by the shell";
+  } else {
+    std::printf("the desktop shell offers no IShellDispatch2 here: main.exe was started directly\n");
+  }
 }
 
 TEST_F(Install, AnUntickedAgreementBlocksTheInstallButton) {
