@@ -18,6 +18,7 @@
 #include "e2e/instal_process.h"
 #include "e2e/installation.h"
 #include "e2e/installer_driver.h"
+#include "e2e/planted_libraries.h"
 #include "resources/resource.h"
 #include "support/artwork.h"
 #include "support/child_process.h"
@@ -343,6 +344,53 @@ TEST_F(Install, FreshInstallIntoAChosenFolderLeavesEveryOutputAndStartsTheProduc
   } else {
     std::printf("the desktop shell offers no IShellDispatch2 here: main.exe was started directly\n");
   }
+}
+
+// An elevated program started from the Downloads folder must load no library that lies beside it
+// (a web page can place one there unasked), and the uninstaller none from the temporary folder,
+// where its elevated second copy used to run from. Marker libraries (tests/e2e/markers) stand in
+// for such files, under the names of libraries that are no known DLLs and that the programs or
+// the system libraries they use may load. version and zlib1 are not among them: Wine's own user32
+// imports both, so Wine loads them before any code of a program runs, while Windows' user32
+// imports neither; no program could keep them out under Wine, and on Windows none has to.
+TEST_F(Install, FromTheDownloadsFolderTheInstallerAndTheUninstallerLoadNoLibraryPlacedBesideThem) {
+  char profile[MAX_PATH] = {};
+  const DWORD profileLength = ::GetEnvironmentVariableA("USERPROFILE", profile, MAX_PATH);
+  ASSERT_TRUE(profileLength > 0 && profileLength < MAX_PATH);
+  char temp[MAX_PATH] = {};
+  const DWORD tempLength = ::GetTempPathA(MAX_PATH, temp);
+  ASSERT_TRUE(tempLength > 1 && tempLength < MAX_PATH);
+  AddedFolders added;
+  const std::string downloads = std::string(profile, profileLength) + "\\Downloads";
+  ASSERT_TRUE(added.Create(downloads));
+  const std::string installer = downloads + "\\Instal.exe";
+  ASSERT_TRUE(::CopyFileA(InstalProcess::ExecutablePath().c_str(), installer.c_str(), FALSE));
+  struct RemovedAtEnd {
+    std::string path;
+    ~RemovedAtEnd() { ::DeleteFileA(path.c_str()); }
+  } installerCopy{installer};
+  PlantedLibraries planted({downloads, std::string(temp, tempLength - 1)});
+  ASSERT_TRUE(planted.planted()) << "no marker libraries in " << BinaryDir() << "\\markers";
+  const NativeFirstLoading nativeFirst(planted.names());
+  ASSERT_TRUE(nativeFirst.active()) << "Wine's DllOverrides key could not be written";
+
+  {
+    InstalProcess process(installer);
+    HWND window = StartInstall(process, kProposedInstallDir);
+    ASSERT_NE(window, nullptr) << "loads so far:\n" << planted.Loads();
+    ASSERT_TRUE(WaitForPage(window, kFinishedPage, kFinishTimeoutMs)) << DescribeInstaller(window);
+    ASSERT_TRUE(PostClick(window, IDC_CLOSE));
+    EXPECT_TRUE(process.WaitForExit(kStepTimeoutMs)) << "the finished page's close button did not end it";
+  }
+  ExpectProductFiles(kProposedInstallDir);
+
+  const std::string report = scratch_ / "uninstall-report.txt";
+  ChildProcess uninstaller(std::string(kProposedInstallDir) + "\\uninstal.exe", "/S /report " + Quoted(report));
+  EXPECT_TRUE(uninstaller.WaitForExit(kStepTimeoutMs)) << "the uninstaller did not end";
+  EXPECT_TRUE(WaitUntil([&] { return FileExists(report); }, kStepTimeoutMs)) << "the uninstaller wrote no report";
+  EXPECT_EQ(ReadBytes(report).find("result=ok\r\n"), 0u) << ReadBytes(report);
+
+  EXPECT_EQ(planted.Loads(), "") << "libraries placed beside the programs were loaded";
 }
 
 TEST_F(Install, AnUntickedAgreementBlocksTheInstallButton) {
