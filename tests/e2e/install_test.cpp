@@ -340,7 +340,7 @@ TEST_F(Install, FreshInstallIntoAChosenFolderLeavesEveryOutputAndStartsTheProduc
   // The installer runs elevated; the product must run with the user's own rights, so the desktop
   // shell starts it wherever the shell offers the way.
   if (ShellLaunchAvailable()) {
-    EXPECT_STREQ(ParentProgram(productId).c_str(), "explorer.exe") << "main.exe was not started by the shell";
+    EXPECT_STRCASEEQ(ParentProgram(productId).c_str(), "explorer.exe") << "main.exe was not started by the shell";
   } else {
     std::printf("the desktop shell offers no IShellDispatch2 here: main.exe was started directly\n");
   }
