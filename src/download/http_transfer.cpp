@@ -123,7 +123,7 @@ FetchWants WantsOf(const FetchOptions& options, bool digestChecked) {
 // Documented for both handles: the session's value is inherited, the request's decides.
 void SwitchDecoding(HINTERNET handle, bool on) {
   BOOL value = on ? TRUE : FALSE;
-  ::InternetSetOptionA(handle, INTERNET_OPTION_HTTP_DECODING, &value, sizeof value);
+  WinInet().InternetSetOptionExA(handle, INTERNET_OPTION_HTTP_DECODING, &value, sizeof value, 0);
 }
 
 bool StopSignalled(HANDLE stopEvent) {
