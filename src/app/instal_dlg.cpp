@@ -7,6 +7,7 @@
 #include "app/progress_bar.h"
 #include "app/instal_dlg_internal.h"
 #include "framework/app.h"
+#include "framework/system_library.h"
 #include "resources/resource.h"
 #include "system/install_dir.h"
 #include "system/product_id.h"
@@ -136,7 +137,7 @@ BOOL CInstalDlg::OnInitDialog() {
 
   // The message and agreement dialogs hold rich edit 2.0 controls; the library stays loaded for
   // the life of the process, as every dialog that may still use it expects.
-  ::LoadLibraryA("RICHED20.DLL");
+  LoadSystemLibrary("riched20.dll");
 
   currentPage = 0;
   {

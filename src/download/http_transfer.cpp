@@ -1,8 +1,6 @@
 #include "download/http_transfer.h"
 
 #include <windows.h>
-// windows.h first: the WinINet header relies on its types.
-#include <wininet.h>
 
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "download/gbk_text.h"
 #include "download/http_rules.h"
 #include "download/md5.h"
+#include "download/wininet_api.h"
 #include "framework/handle.h"
 
 namespace {
@@ -19,7 +18,7 @@ namespace {
 struct InternetHandleTraits {
   using Value = HINTERNET;
   static Value Invalid() { return nullptr; }
-  static void Close(Value v) { ::InternetCloseHandle(v); }
+  static void Close(Value v) { WinInet().InternetCloseHandle(v); }
 };
 using UniqueInternet = UniqueHandle<InternetHandleTraits>;
 
@@ -40,7 +39,9 @@ struct HttpTarget {
   bool secure = false;     // https: TLS, with the system's certificate checks, none of them relaxed
 };
 
-DWORD RequestFlags(const HttpTarget& target, DWORD flags) { return target.secure ? flags | INTERNET_FLAG_SECURE : flags; }
+DWORD RequestFlags(const HttpTarget& target, DWORD flags) {
+  return target.secure ? flags | INTERNET_FLAG_SECURE : flags;
+}
 
 bool CrackHttpUrl(const std::string& url, HttpTarget& target) {
   URL_COMPONENTSA parts{};
@@ -49,7 +50,7 @@ bool CrackHttpUrl(const std::string& url, HttpTarget& target) {
   parts.dwHostNameLength = 1;
   parts.dwUrlPathLength = 1;
   parts.dwExtraInfoLength = 1;
-  if (!::InternetCrackUrlA(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) return false;
+  if (!WinInet().InternetCrackUrlA(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) return false;
   const bool knownScheme = parts.nScheme == INTERNET_SCHEME_HTTP || parts.nScheme == INTERNET_SCHEME_HTTPS;
   if (!knownScheme || parts.lpszHostName == nullptr || parts.dwHostNameLength == 0) return false;
   target.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
@@ -72,7 +73,7 @@ bool CanonicalizeUrl(const std::string& rawUrl, std::string& canonical) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::vector<char> buffer(capacity + 1);
     DWORD length = capacity;
-    if (::InternetCanonicalizeUrlA(url.c_str(), buffer.data(), &length, ICU_BROWSER_MODE)) {
+    if (WinInet().InternetCanonicalizeUrlA(url.c_str(), buffer.data(), &length, ICU_BROWSER_MODE)) {
       canonical = buffer.data();
       return true;
     }
@@ -93,13 +94,14 @@ std::string ApplicationName() {
 }
 
 void SetTimeout(HINTERNET request, DWORD option, DWORD milliseconds) {
-  ::InternetSetOptionExA(request, option, &milliseconds, sizeof milliseconds, 0);
+  WinInet().InternetSetOptionExA(request, option, &milliseconds, sizeof milliseconds, 0);
 }
 
 unsigned QueryStatus(HINTERNET request) {
   DWORD status = 0;
   DWORD size = sizeof status;
-  if (!::HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) return 0;
+  if (!WinInet().HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
+    return 0;
   return status;
 }
 
@@ -109,7 +111,7 @@ std::string QueryHeaderText(HINTERNET request, DWORD info) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     DWORD size = static_cast<DWORD>(buffer.size());
     DWORD index = 0;
-    if (::HttpQueryInfoA(request, info, buffer.data(), &size, &index)) return std::string(buffer.data(), size);
+    if (WinInet().HttpQueryInfoA(request, info, buffer.data(), &size, &index)) return std::string(buffer.data(), size);
     if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::string();
     buffer.resize(size + 1);
   }
@@ -126,7 +128,7 @@ FetchWants WantsOf(const FetchOptions& options, bool digestChecked) {
 // Documented for both handles: the session's value is inherited, the request's decides.
 void SwitchDecoding(HINTERNET handle, bool on) {
   BOOL value = on ? TRUE : FALSE;
-  ::InternetSetOptionA(handle, INTERNET_OPTION_HTTP_DECODING, &value, sizeof value);
+  WinInet().InternetSetOptionExA(handle, INTERNET_OPTION_HTTP_DECODING, &value, sizeof value, 0);
 }
 
 bool StopSignalled(HANDLE stopEvent) {
@@ -143,7 +145,7 @@ ReceivedBody ReadBody(HINTERNET request, FetchSink& sink, HANDLE stopEvent) {
       return body;
     }
     DWORD got = 0;
-    if (!::InternetReadFile(request, buffer.data(), kReadSize, &got)) {
+    if (!WinInet().InternetReadFile(request, buffer.data(), kReadSize, &got)) {
       body.end = BodyEnd::ReadFailed;
       return body;
     }
@@ -160,27 +162,27 @@ ReceivedBody ReadBody(HINTERNET request, FetchSink& sink, HANDLE stopEvent) {
 // file, its body into the sink. False when no answer came (unusable URL, no connection).
 bool Transfer(const FetchPlan& plan, const FetchOptions& options, FetchSink& sink, FetchAnswer& answer,
               ReceivedBody& body) {
+  if (!WinInet().complete()) return false;
   UniqueInternet session(
-      ::InternetOpenA(ApplicationName().c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+      WinInet().InternetOpenA(ApplicationName().c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!session) return false;
   if (plan.decodeContent) SwitchDecoding(session.get(), true);
   std::string canonical;
   HttpTarget target;
   if (!CanonicalizeUrl(plan.url, canonical) || !CrackHttpUrl(canonical, target)) return false;
-  UniqueInternet connection(::InternetConnectA(session.get(), target.host.c_str(), target.port, nullptr, nullptr,
-                                               INTERNET_SERVICE_HTTP, 0, 1));
+  UniqueInternet connection(WinInet().InternetConnectA(session.get(), target.host.c_str(), target.port, nullptr,
+                                                       nullptr, INTERNET_SERVICE_HTTP, 0, 1));
   if (!connection) return false;
-  UniqueInternet request(
-      ::HttpOpenRequestA(connection.get(), "GET", target.object.c_str(), nullptr, nullptr, nullptr,
-                         RequestFlags(target, kFetchFlags), 1));
+  UniqueInternet request(WinInet().HttpOpenRequestA(connection.get(), "GET", target.object.c_str(), nullptr, nullptr,
+                                                    nullptr, RequestFlags(target, kFetchFlags), 1));
   if (!request) return false;
   if (plan.decodeContent) SwitchDecoding(request.get(), true);
   SetTimeout(request.get(), INTERNET_OPTION_SEND_TIMEOUT, options.sendTimeoutMs);
   SetTimeout(request.get(), INTERNET_OPTION_CONNECT_TIMEOUT, options.connectTimeoutMs);
   SetTimeout(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, options.receiveTimeoutMs);
-  ::HttpAddRequestHeadersA(request.get(), plan.headers.c_str(), static_cast<DWORD>(plan.headers.size()),
+  WinInet().HttpAddRequestHeadersA(request.get(), plan.headers.c_str(), static_cast<DWORD>(plan.headers.size()),
                            HTTP_ADDREQ_FLAG_ADD_IF_NEW);
-  if (!::HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0)) return false;
+  if (!WinInet().HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0)) return false;
   answer.status = QueryStatus(request.get());
   // From the raw block rather than by header number: Wine drops Content-Length and
   // Content-Encoding from an answer it decodes, and its query by number then returns another
@@ -209,24 +211,25 @@ bool FetchInto(const std::string& url, const std::string& path, const FetchOptio
 // One GET that does not follow redirects and reads no body. Returns the status (0 when nothing
 // came back); the raw header lines go to rawHeaders when the status is a followed redirect.
 unsigned SendVisit(HINTERNET session, const HttpTarget& target, std::string& rawHeaders) {
-  UniqueInternet connection(::InternetConnectA(session, target.host.c_str(), target.port, nullptr, nullptr,
-                                               INTERNET_SERVICE_HTTP, 0, 0));
+  UniqueInternet connection(WinInet().InternetConnectA(session, target.host.c_str(), target.port, nullptr, nullptr,
+                                                       INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection) return 0;
-  UniqueInternet request(::HttpOpenRequestA(connection.get(), "GET", target.object.c_str(), nullptr, nullptr,
-                                            nullptr, RequestFlags(target, kVisitFlags), 0));
+  UniqueInternet request(WinInet().HttpOpenRequestA(connection.get(), "GET", target.object.c_str(), nullptr, nullptr,
+                                                    nullptr, RequestFlags(target, kVisitFlags), 0));
   if (!request) return 0;
   SetTimeout(request.get(), INTERNET_OPTION_CONNECT_TIMEOUT, kVisitTimeoutMs);
   SetTimeout(request.get(), INTERNET_OPTION_SEND_TIMEOUT, kVisitTimeoutMs);
   SetTimeout(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, kVisitTimeoutMs);
-  if (!::HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0)) return 0;
+  if (!WinInet().HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0)) return 0;
   const unsigned status = QueryStatus(request.get());
   if (IsFollowedRedirect(status)) rawHeaders = QueryHeaderText(request.get(), HTTP_QUERY_RAW_HEADERS_CRLF);
   return status;
 }
 
 void Visit(const std::string& url) {
-  UniqueInternet session(::InternetOpenA("httpag", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-  ::DeleteUrlCacheEntryA(url.c_str());
+  if (!WinInet().complete()) return;
+  UniqueInternet session(WinInet().InternetOpenA("httpag", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  WinInet().DeleteUrlCacheEntryA(url.c_str());
   HttpTarget target;
   if (!session || !CrackHttpUrl(url, target)) return;
   std::string rawHeaders;

@@ -131,7 +131,8 @@ void ProcessBlocks(uint32_t state[4], const unsigned char* block, size_t blockCo
 Md5::Md5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
 
 void Md5::Update(const void* data, size_t length) {
-  buffer_.Feed(data, length, [this](const unsigned char* blocks, size_t count) { ProcessBlocks(state_, blocks, count); });
+  buffer_.Feed(data, length,
+               [this](const unsigned char* blocks, size_t count) { ProcessBlocks(state_, blocks, count); });
 }
 
 Digest Md5::Finish() {

@@ -39,7 +39,8 @@ bool ParseFileLine(const std::string& line, ReleaseFile& file) {
     if ((c < '0' || c > '9') && (c < 'a' || c > 'f')) return false;
   }
   file.relativePath = line.substr(secondTab + 1);
-  return Sha256FromHex(hex, file.sha256) && ParseDecimal(line.substr(firstTab + 1, secondTab - firstTab - 1), file.size) &&
+  const std::string size = line.substr(firstTab + 1, secondTab - firstTab - 1);
+  return Sha256FromHex(hex, file.sha256) && ParseDecimal(size, file.size) &&
          file.relativePath.find('\t') == std::string::npos && IsSafeRelativePath(file.relativePath);
 }
 

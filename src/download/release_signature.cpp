@@ -1,10 +1,8 @@
 #include "download/release_signature.h"
 
-#include <windows.h>
-// windows.h first: the CNG header relies on its types.
-#include <bcrypt.h>
-
 #include <cstring>
+
+#include "download/bcrypt_api.h"
 
 #include "download/release_record.h"
 #include "download/sha256.h"
@@ -15,12 +13,12 @@ namespace {
 struct AlgorithmTraits {
   using Value = BCRYPT_ALG_HANDLE;
   static Value Invalid() { return nullptr; }
-  static void Close(Value v) { ::BCryptCloseAlgorithmProvider(v, 0); }
+  static void Close(Value v) { Bcrypt().BCryptCloseAlgorithmProvider(v, 0); }
 };
 struct KeyTraits {
   using Value = BCRYPT_KEY_HANDLE;
   static Value Invalid() { return nullptr; }
-  static void Close(Value v) { ::BCryptDestroyKey(v); }
+  static void Close(Value v) { Bcrypt().BCryptDestroyKey(v); }
 };
 using UniqueAlgorithm = UniqueHandle<AlgorithmTraits>;
 using UniqueKey = UniqueHandle<KeyTraits>;
@@ -36,9 +34,9 @@ UniqueKey ImportPublicKey(BCRYPT_ALG_HANDLE algorithm, const ReleasePublicKey& k
   std::memcpy(blob, &header, sizeof header);
   std::memcpy(blob + sizeof header, key.data(), key.size());
   BCRYPT_KEY_HANDLE handle = nullptr;
-  if (!BCRYPT_SUCCESS(::BCryptImportKeyPair(algorithm, nullptr, BCRYPT_ECCPUBLIC_BLOB, &handle, blob, sizeof blob, 0))) {
-    return UniqueKey();
-  }
+  const NTSTATUS status =
+      Bcrypt().BCryptImportKeyPair(algorithm, nullptr, BCRYPT_ECCPUBLIC_BLOB, &handle, blob, sizeof blob, 0);
+  if (!BCRYPT_SUCCESS(status)) return UniqueKey();
   return UniqueKey(handle);
 }
 
@@ -46,9 +44,12 @@ UniqueKey ImportPublicKey(BCRYPT_ALG_HANDLE algorithm, const ReleasePublicKey& k
 
 bool ReleaseSignatureVerifies(const std::string& message, const std::string& signature,
                               const std::vector<ReleasePublicKey>& keys) {
-  if (signature.size() != kReleaseSignatureBytes) return false;
+  // No CNG, no verified release: the caller refuses it.
+  if (signature.size() != kReleaseSignatureBytes || !Bcrypt().complete()) return false;
   BCRYPT_ALG_HANDLE opened = nullptr;
-  if (!BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&opened, BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0))) return false;
+  if (!BCRYPT_SUCCESS(Bcrypt().BCryptOpenAlgorithmProvider(&opened, BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0))) {
+    return false;
+  }
   const UniqueAlgorithm algorithm(opened);
   Sha256 sha;
   sha.Update(message.data(), message.size());
@@ -57,7 +58,7 @@ bool ReleaseSignatureVerifies(const std::string& message, const std::string& sig
   for (const ReleasePublicKey& key : keys) {
     const UniqueKey imported = ImportPublicKey(algorithm.get(), key);
     if (!imported) continue;
-    const NTSTATUS status = ::BCryptVerifySignature(
+    const NTSTATUS status = Bcrypt().BCryptVerifySignature(
         imported.get(), nullptr, digest.data(), static_cast<ULONG>(digest.size()),
         reinterpret_cast<PUCHAR>(&signatureCopy[0]), static_cast<ULONG>(signatureCopy.size()), 0);
     if (BCRYPT_SUCCESS(status)) return true;

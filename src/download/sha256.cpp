@@ -195,4 +195,6 @@ Sha256Digest Sha256::Finish() {
 
 std::string Sha256ToHex(const Sha256Digest& digest) { return BytesToHex(digest.data(), digest.size()); }
 
-bool Sha256FromHex(const std::string& text, Sha256Digest& digest) { return BytesFromHex(text, digest.data(), digest.size()); }
+bool Sha256FromHex(const std::string& text, Sha256Digest& digest) {
+  return BytesFromHex(text, digest.data(), digest.size());
+}

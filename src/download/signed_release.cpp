@@ -34,7 +34,8 @@ ReleaseVerdict CheckSignedRelease(InstallContext& context, const std::string& do
   const std::string stagingDir = context.GetStagingDir();
   const std::string textPath = ReleaseTextPath(stagingDir);
   const std::string signaturePath = ReleaseSignaturePath(stagingDir);
-  if (!FetchToFile(downloadUrl + "/release.txt", textPath) || !FetchToFile(downloadUrl + "/release.sig", signaturePath)) {
+  if (!FetchToFile(downloadUrl + "/release.txt", textPath) ||
+      !FetchToFile(downloadUrl + "/release.sig", signaturePath)) {
     return ReleaseVerdict::Missing;
   }
   const std::string text = ReadWholeFile(textPath, 2 * kMaxJobListBytes);
@@ -76,5 +77,6 @@ void WriteReleaseSerial(const InstallContext& context, const std::string& folder
   if (!context.releaseVerified) return;
   const std::string path = VersionRecordPath(folder);
   MakeSureFolderPathExists(path);
-  ::WritePrivateProfileStringA(kReleaseSection, kSerialKey, std::to_string(context.releaseSerial).c_str(), path.c_str());
+  const std::string serial = std::to_string(context.releaseSerial);
+  ::WritePrivateProfileStringA(kReleaseSection, kSerialKey, serial.c_str(), path.c_str());
 }

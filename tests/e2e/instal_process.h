@@ -7,7 +7,9 @@
 
 class InstalProcess {
  public:
-  InstalProcess();
+  InstalProcess() : InstalProcess(ExecutablePath()) {}
+  // A copy of the installer elsewhere, such as in the Downloads folder.
+  explicit InstalProcess(const std::string& program);
   ~InstalProcess();
   InstalProcess(const InstalProcess&) = delete;
   InstalProcess& operator=(const InstalProcess&) = delete;

@@ -5,17 +5,20 @@
 // the statistics server received, and the product running at the end.
 #include <windows.h>
 #include <objbase.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "e2e/instal_process.h"
 #include "e2e/installation.h"
 #include "e2e/installer_driver.h"
+#include "e2e/planted_libraries.h"
 #include "resources/resource.h"
 #include "support/artwork.h"
 #include "support/child_process.h"
@@ -24,6 +27,7 @@
 #include "support/scratch_folder.h"
 #include "support/test_server_client.h"
 #include "support/ui_test_support.h"
+#include "system/product_launch.h"
 #include "telemetry/device_id.h"
 
 namespace {
@@ -38,12 +42,31 @@ const std::string kChosenParent = "C:\\安装 e2e乗";
 const std::string kChosenDir = kChosenParent + "\\Tolvar";
 constexpr char kNetworkFailureLine[] = "连接服务器失败，请检查网络。网络正常后，系统将自动进行安装。";
 constexpr char kCloseQuestion[] = "尊敬的用户,当前系统正在执行安装,你确定要退出安装操作么?";
-constexpr char kMarkerVariable[] = "BRENLO_SAMPLE_MARKER";
+// Where main.exe finds the marker file to write: a copy that the desktop shell starts has the
+// shell's environment, so the registry carries the name.
+const RegistryKey kMarkerKey{HKEY_CURRENT_USER, "Software\\Brenlo sample"};
+constexpr char kMarkerValue[] = "Marker";
 constexpr char kProductTitle[] = "Brenlo 行情";
 constexpr char kOlderEditionRecordVariable[] = "OLDER_EDITION_RECORD";
 constexpr DWORD kExitCodeOnRequest = 2;  // main.exe's, after agreeing to exit
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The file name of the program that started process `id`, or "" when it cannot be told.
+std::string ParentProgram(DWORD id) {
+  const HANDLE raw = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (raw == INVALID_HANDLE_VALUE) return std::string();
+  UniqueKernelHandle snapshot(raw);
+  std::map<DWORD, PROCESSENTRY32> processes;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Process32First(raw, &entry); more; more = ::Process32Next(raw, &entry))
+    processes[entry.th32ProcessID] = entry;
+  const auto child = processes.find(id);
+  if (child == processes.end()) return std::string();
+  const auto parent = processes.find(child->second.th32ParentProcessID);
+  return parent == processes.end() ? std::string() : parent->second.szExeFile;
+}
 
 std::string PercentDecoded(const std::string& text) {
   std::string decoded;
@@ -92,7 +115,7 @@ class Install : public ::testing::Test {
   void TearDown() override {
     primary_.Reset();
     secondary_.Reset();
-    ::SetEnvironmentVariableA(kMarkerVariable, nullptr);
+    ::RegDeleteKeyA(kMarkerKey.root, kMarkerKey.path.c_str());
     ::SetEnvironmentVariableA(kOlderEditionRecordVariable, nullptr);
     CleanPrefix({kChosenParent});
     ::CoUninitialize();
@@ -264,7 +287,7 @@ class Install : public ::testing::Test {
 
 TEST_F(Install, FreshInstallIntoAChosenFolderLeavesEveryOutputAndStartsTheProduct) {
   const std::string marker = scratch_ / "main-started.txt";
-  ::SetEnvironmentVariableA(kMarkerVariable, marker.c_str());
+  ASSERT_TRUE(WriteRegistryText(kMarkerKey, kMarkerValue, marker));
   HoldMainExe();
   InstalProcess installer;
   HWND window = StartInstall(installer, kChosenDir);
@@ -314,6 +337,60 @@ TEST_F(Install, FreshInstallIntoAChosenFolderLeavesEveryOutputAndStartsTheProduc
   DWORD productId = 0;
   ::GetWindowThreadProcessId(product, &productId);
   EXPECT_NE(started.find("pid=" + std::to_string(productId) + "\r\n"), std::string::npos) << started;
+  // The installer runs elevated; the product must run with the user's own rights, so the desktop
+  // shell starts it wherever the shell offers the way.
+  if (ShellLaunchAvailable()) {
+    EXPECT_STRCASEEQ(ParentProgram(productId).c_str(), "explorer.exe") << "main.exe was not started by the shell";
+  } else {
+    std::printf("the desktop shell offers no IShellDispatch2 here: main.exe was started directly\n");
+  }
+}
+
+// An elevated program started from the Downloads folder must load no library that lies beside it
+// (a web page can place one there unasked), and the uninstaller none from the temporary folder,
+// where its elevated second copy used to run from. Marker libraries (tests/e2e/markers) stand in
+// for such files, under the names of libraries that are no known DLLs and that the programs or
+// the system libraries they use may load. version and zlib1 are not among them: Wine's own user32
+// imports both, so Wine loads them before any code of a program runs, while Windows' user32
+// imports neither; no program could keep them out under Wine, and on Windows none has to.
+TEST_F(Install, FromTheDownloadsFolderTheInstallerAndTheUninstallerLoadNoLibraryPlacedBesideThem) {
+  char profile[MAX_PATH] = {};
+  const DWORD profileLength = ::GetEnvironmentVariableA("USERPROFILE", profile, MAX_PATH);
+  ASSERT_TRUE(profileLength > 0 && profileLength < MAX_PATH);
+  char temp[MAX_PATH] = {};
+  const DWORD tempLength = ::GetTempPathA(MAX_PATH, temp);
+  ASSERT_TRUE(tempLength > 1 && tempLength < MAX_PATH);
+  AddedFolders added;
+  const std::string downloads = std::string(profile, profileLength) + "\\Downloads";
+  ASSERT_TRUE(added.Create(downloads));
+  const std::string installer = downloads + "\\Instal.exe";
+  ASSERT_TRUE(::CopyFileA(InstalProcess::ExecutablePath().c_str(), installer.c_str(), FALSE));
+  struct RemovedAtEnd {
+    std::string path;
+    ~RemovedAtEnd() { ::DeleteFileA(path.c_str()); }
+  } installerCopy{installer};
+  PlantedLibraries planted({downloads, std::string(temp, tempLength - 1)});
+  ASSERT_TRUE(planted.planted()) << "no marker libraries in " << BinaryDir() << "\\markers";
+  const NativeFirstLoading nativeFirst(planted.names());
+  ASSERT_TRUE(nativeFirst.active()) << "Wine's DllOverrides key could not be written";
+
+  {
+    InstalProcess process(installer);
+    HWND window = StartInstall(process, kProposedInstallDir);
+    ASSERT_NE(window, nullptr) << "loads so far:\n" << planted.Loads();
+    ASSERT_TRUE(WaitForPage(window, kFinishedPage, kFinishTimeoutMs)) << DescribeInstaller(window);
+    ASSERT_TRUE(PostClick(window, IDC_CLOSE));
+    EXPECT_TRUE(process.WaitForExit(kStepTimeoutMs)) << "the finished page's close button did not end it";
+  }
+  ExpectProductFiles(kProposedInstallDir);
+
+  const std::string report = scratch_ / "uninstall-report.txt";
+  ChildProcess uninstaller(std::string(kProposedInstallDir) + "\\uninstal.exe", "/S /report " + Quoted(report));
+  EXPECT_TRUE(uninstaller.WaitForExit(kStepTimeoutMs)) << "the uninstaller did not end";
+  EXPECT_TRUE(WaitUntil([&] { return FileExists(report); }, kStepTimeoutMs)) << "the uninstaller wrote no report";
+  EXPECT_EQ(ReadBytes(report).find("result=ok\r\n"), 0u) << ReadBytes(report);
+
+  EXPECT_EQ(planted.Loads(), "") << "libraries placed beside the programs were loaded";
 }
 
 TEST_F(Install, AnUntickedAgreementBlocksTheInstallButton) {
