@@ -17,6 +17,7 @@ struct DownloadJob {
   uint32_t sizeHigh = 0;
   std::string relativePath;  // below the install and staging folders, beginning with a backslash
   int32_t state = Pending;
+  int32_t tries = 0;  // how often a worker took it in this run; the log reports it
 
   uint64_t size() const { return (static_cast<uint64_t>(sizeHigh) << 32) | sizeLow; }
   // A job is identified by its digest together with its relative path.

@@ -4,10 +4,13 @@
 
 #include <mutex>
 
+#include "download/download_log.h"
 #include "download/http_transfer.h"
+#include "download/install_log.h"
 #include "download/job_queue.h"
 #include "download/job_list_format.h"
 #include "download/job_queue_rules.h"
+#include "download/log_text.h"
 #include "download/manifests.h"
 #include "download/url_rules.h"
 
@@ -81,9 +84,11 @@ StepOutcome RunOneJob(DownloadPhase& phase, DownloadJob& job) {
   // Hashed while it arrives, so verification costs no second read and ends with the transfer. A
   // wrong digest counts exactly like a failed transfer.
   Digest digest;
-  const bool fetched = FetchToFileAndDigest(ProductFileUrl(context.GetDownloadUrl(), job.relativePath), localPath,
-                                            digest) &&
-                       JobHasDigest(job, digest);
+  const DWORD started = ::GetTickCount();
+  const bool transferred =
+      FetchToFileAndDigest(ProductFileUrl(context.GetDownloadUrl(), job.relativePath), localPath, digest);
+  const bool fetched = transferred && JobHasDigest(job, digest);
+  LogFileOutcome(job, fetched ? "" : transferred ? "wrong MD5" : "transfer failed", ::GetTickCount() - started);
   if (!fetched) {
     RaiseNetworkFailure(phase);
     return StepOutcome::Failed;
@@ -126,8 +131,14 @@ bool RunManifestCycle(const PhaseRef& phase) {
   const std::string stagingDir = context.GetStagingDir();
   const std::string releaseDescription = ReleaseDescriptionPath(stagingDir);
   std::string serverUrl = context.GetServerUrl();
+  const DWORD started = ::GetTickCount();
   const bool described = FetchWithHostFallback(
-      serverUrl, [&](const std::string& base) { return FetchToFile(ReleaseDescriptionUrl(base), releaseDescription); },
+      serverUrl,
+      [&](const std::string& base) {
+        const bool fetched = FetchToFile(ReleaseDescriptionUrl(base), releaseDescription);
+        LogManifestFetch(ReleaseDescriptionUrl(base), fetched);
+        return fetched;
+      },
       context.primaryHost, context.secondaryHost);
   if (!described) {
     RaiseNetworkFailure(*phase);
@@ -138,8 +149,11 @@ bool RunManifestCycle(const PhaseRef& phase) {
 
   const std::string downloadUrl = ReadDownloadUrl(releaseDescription, serverUrl);
   context.SetDownloadUrl(downloadUrl);
+  LogRelease(downloadUrl, stagingDir);
   const std::string fileList = FileListPath(stagingDir);
-  if (!FetchToFile(FileListUrl(downloadUrl), fileList)) {
+  const bool listed = FetchToFile(FileListUrl(downloadUrl), fileList);
+  LogManifestFetch(FileListUrl(downloadUrl), listed);
+  if (!listed) {
     RaiseNetworkFailure(*phase);
     return false;
   }
@@ -147,8 +161,11 @@ bool RunManifestCycle(const PhaseRef& phase) {
   // The window may be gone already; a worker started now would only fetch for nobody.
   if (phase->StopRequested()) return false;
 
+  LogLine("manifests in " + FormatSeconds(::GetTickCount() - started));
   LoadJobList(fileList, context.jobs, context.lock);
+  const DWORD classifying = ::GetTickCount();
   phase->jobsTotal.store(ClassifyJobs(context.GetInstallDir(), stagingDir, context.jobs, context.lock));
+  LogClassifiedJobs(context.jobs, context.lock, ::GetTickCount() - classifying);
   if (phase->jobsTotal.load() < 1) {
     phase->downloadComplete.store(1);
     return true;
@@ -248,7 +265,9 @@ unsigned __stdcall InstallThread(void* argument) {
   (*phase)->installStartTick.store(::GetTickCount());
   RetryPause pause;
   while ((*phase)->keepRunning.load() != 0 && !RunManifestCycle(*phase)) {
-    (*phase)->WaitForStop(pause.Next());
+    const uint32_t wait = pause.Next();
+    LogPause("the release's manifests could not be fetched", wait);
+    (*phase)->WaitForStop(wait);
   }
   ReleaseOwnHandle((*phase)->installThread);
   return 0;
@@ -287,7 +306,9 @@ void WorkerLoop(DownloadPhase& phase) {
     }
     // Retries go on without limit, but neither a failing server nor the list is polled flat out.
     if (outcome == StepOutcome::Failed) {
-      phase.WaitBeforeRetry(pause.Next());
+      const uint32_t wait = pause.Next();
+      LogPause("before " + job.relativePath + " is fetched again", wait);
+      phase.WaitBeforeRetry(wait);
       ReturnFailedJob(phase, job);
       continue;
     }
