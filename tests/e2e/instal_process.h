@@ -8,6 +8,8 @@
 class InstalProcess {
  public:
   InstalProcess();
+  // Started with a command line: the arguments follow the quoted program path.
+  explicit InstalProcess(const std::string& arguments);
   ~InstalProcess();
   InstalProcess(const InstalProcess&) = delete;
   InstalProcess& operator=(const InstalProcess&) = delete;
@@ -17,6 +19,10 @@ class InstalProcess {
   bool running() const;
   // Waits for the process to end; false on time-out.
   bool WaitForExit(DWORD timeoutMs) const;
+  // The exit code once the process has ended, STILL_ACTIVE before.
+  DWORD ExitCode() const;
+  // How many top-level windows (hidden ones too) the process has now.
+  int WindowCount() const;
   // Waits for the visible main window; null on time-out.
   HWND WaitForMainWindow(DWORD timeoutMs) const;
   // A message box of this process showing text, or null.
