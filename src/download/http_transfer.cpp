@@ -6,7 +6,9 @@
 
 #include <vector>
 
-#include "download/folders.h"
+#include "download/fetch_plan.h"
+#include "download/fetch_sink.h"
+#include "download/fetch_verdict.h"
 #include "download/gbk_text.h"
 #include "download/http_rules.h"
 #include "download/md5.h"
@@ -24,7 +26,6 @@ using UniqueInternet = UniqueHandle<InternetHandleTraits>;
 constexpr DWORD kReadSize = 10240;
 constexpr size_t kBufferSize = 10244;
 constexpr DWORD kVisitTimeoutMs = 10000;
-constexpr char kRequestHeaders[] = "Accept: text/*\r\nUser-Agent:HttpClient\r\n";
 // Always from the server, never into the user's internet cache (without NO_CACHE_WRITE WinINet
 // keeps a second copy of every downloaded file there), and no cookies either way.
 constexpr DWORD kFetchFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_COOKIES;
@@ -112,21 +113,45 @@ std::string QueryHeaderText(HINTERNET request, DWORD info) {
   return std::string();
 }
 
-// With `md5`, the body is also hashed as it is written.
-bool FetchInto(const std::string& url, const std::string& path, const FetchOptions& options, Md5* md5) {
-  // Windows refuses such paths; refusing them here keeps that true wherever the program runs.
-  if (!IsWithinMaxPath(path)) return false;
-  MakeSureFolderPathExists(path);
+FetchWants WantsOf(const FetchOptions&) { return FetchWants(); }
+
+bool StopSignalled(HANDLE stopEvent) {
+  return stopEvent != nullptr && ::WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0;
+}
+
+// Streams the body into the sink, checking the caller's stop between two reads.
+ReceivedBody ReadBody(HINTERNET request, FetchSink& sink, HANDLE stopEvent) {
   std::vector<char> buffer(kBufferSize, 0);
+  ReceivedBody body;
+  for (;;) {
+    if (StopSignalled(stopEvent)) {
+      body.end = BodyEnd::Stopped;
+      return body;
+    }
+    DWORD got = 0;
+    if (!::InternetReadFile(request, buffer.data(), kReadSize, &got)) {
+      body.end = BodyEnd::ReadFailed;
+      return body;
+    }
+    if (got == 0) return body;
+    if (!sink.Write(buffer.data(), got)) {
+      body.end = BodyEnd::WriteFailed;
+      return body;
+    }
+    body.bytes += got;
+  }
+}
+
+// Performs the plan: sends the request, reads the answer's head and, when the answer carries the
+// file, its body into the sink. False when no answer came (unusable URL, no connection).
+bool Transfer(const FetchPlan& plan, const FetchOptions& options, FetchSink& sink, FetchAnswer& answer,
+              ReceivedBody& body) {
   UniqueInternet session(
       ::InternetOpenA(ApplicationName().c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-  // Without sharing, two fetches into the same file cannot interleave: the second one fails here.
-  UniqueFile file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file || !session) return false;
-
+  if (!session) return false;
   std::string canonical;
   HttpTarget target;
-  if (!CanonicalizeUrl(url, canonical) || !CrackHttpUrl(canonical, target)) return false;
+  if (!CanonicalizeUrl(plan.url, canonical) || !CrackHttpUrl(canonical, target)) return false;
   UniqueInternet connection(::InternetConnectA(session.get(), target.host.c_str(), target.port, nullptr, nullptr,
                                                INTERNET_SERVICE_HTTP, 0, 1));
   if (!connection) return false;
@@ -136,25 +161,26 @@ bool FetchInto(const std::string& url, const std::string& path, const FetchOptio
   SetTimeout(request.get(), INTERNET_OPTION_SEND_TIMEOUT, options.sendTimeoutMs);
   SetTimeout(request.get(), INTERNET_OPTION_CONNECT_TIMEOUT, options.connectTimeoutMs);
   SetTimeout(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, options.receiveTimeoutMs);
-  ::HttpAddRequestHeadersA(request.get(), kRequestHeaders, static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD_IF_NEW);
+  ::HttpAddRequestHeadersA(request.get(), plan.headers.c_str(), static_cast<DWORD>(plan.headers.size()),
+                           HTTP_ADDREQ_FLAG_ADD_IF_NEW);
   if (!::HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0)) return false;
-  // An error page is not the file that was asked for.
-  if (!IsSuccessStatus(QueryStatus(request.get()))) return false;
-  const std::string contentLength = QueryHeaderText(request.get(), HTTP_QUERY_CONTENT_LENGTH);
+  answer.status = QueryStatus(request.get());
+  answer.contentLength = QueryHeaderText(request.get(), HTTP_QUERY_CONTENT_LENGTH);
+  answer.contentEncoding = QueryHeaderText(request.get(), HTTP_QUERY_CONTENT_ENCODING);
+  if (AnswerCarriesFile(plan, answer)) body = ReadBody(request.get(), sink, options.stopEvent);
+  return true;
+}
 
-  uint64_t received = 0;
-  for (;;) {
-    DWORD got = 0;
-    if (!::InternetReadFile(request.get(), buffer.data(), kReadSize, &got)) return false;
-    if (got == 0) break;
-    DWORD written = 0;
-    if (!::WriteFile(file.get(), buffer.data(), got, &written, nullptr) || written != got) return false;
-    if (md5) md5->Update(buffer.data(), got);
-    received += got;
-  }
-  // A connection that ends early looks like the end of the body to the reader; only the
-  // announced length tells the two apart.
-  return BodyIsComplete(contentLength, received);
+// With `md5`, the body is also hashed as it is written.
+bool FetchInto(const std::string& url, const std::string& path, const FetchOptions& options, Md5* md5) {
+  const FetchPlan plan = PlanFetch(url, WantsOf(options));
+  // Opened (and truncated) before anything is sent: a file that cannot be written costs no request.
+  FetchSink sink(path, md5);
+  if (!sink.IsOpen()) return false;
+  FetchAnswer answer;
+  ReceivedBody body;
+  if (!Transfer(plan, options, sink, answer, body)) return false;
+  return JudgeFetch(plan, answer, body) == FetchVerdict::Complete;
 }
 
 // One GET that does not follow redirects and reads no body. Returns the status (0 when nothing
@@ -203,9 +229,13 @@ bool FetchToFile(std::string url, std::string path, const FetchOptions& options)
 }
 
 bool FetchToFileAndDigest(std::string url, std::string path, Digest& digest) {
+  return FetchToFileAndDigest(std::move(url), std::move(path), digest, FetchOptions());
+}
+
+bool FetchToFileAndDigest(std::string url, std::string path, Digest& digest, const FetchOptions& options) {
   try {
     Md5 md5;
-    if (!FetchInto(url, path, FetchOptions(), &md5)) return false;
+    if (!FetchInto(url, path, options, &md5)) return false;
     digest = md5.Finish();
     return true;
   } catch (...) {

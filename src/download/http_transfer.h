@@ -1,8 +1,11 @@
-// Plain HTTP GETs through WinINet. Both calls block the calling thread, keep no state between
+// Plain HTTP GETs through WinINet. A fetch is planned (fetch_plan.h), performed into a sink
+// (fetch_sink.h) and judged (fetch_verdict.h). Both calls block the calling thread, keep no state between
 // calls (each opens and closes its own session) and never throw. Any thread may call them.
 #pragma once
 
 #include <cstdint>
+#include <windows.h>
+
 #include <string>
 
 #include "download/md5.h"
@@ -13,6 +16,9 @@ struct FetchOptions {
   uint32_t connectTimeoutMs = 5000;
   uint32_t sendTimeoutMs = 5000;
   uint32_t receiveTimeoutMs = 30000;
+  // When set and signalled, the transfer ends between two reads and the fetch fails. Owned by
+  // the caller; must stay open for the whole fetch.
+  HANDLE stopEvent = nullptr;
 };
 
 // Fetches url into the file at path (creating its folders; the file is opened without sharing
@@ -26,6 +32,7 @@ bool FetchToFile(std::string url, std::string path, const FetchOptions& options)
 // FetchToFile that also hashes the body as it writes it: on true, `digest` is the MD5 of the
 // file's whole content, so verifying it needs no second read of the file. Unchanged on false.
 bool FetchToFileAndDigest(std::string url, std::string path, Digest& digest);
+bool FetchToFileAndDigest(std::string url, std::string path, Digest& digest, const FetchOptions& options);
 
 // A fire-and-forget GET: follows at most one 301/302/303 redirect by hand, never reads a body,
 // swallows every failure. Connect, send and receive each time out after 10 s.

@@ -75,6 +75,13 @@ TEST(StatusLine, NetworkFailureHoldsTheRotation) {
   AdvanceStatusLine(line, 20000, false);
   EXPECT_EQ(line.statusText, kPromotionalLines[1]);
   EXPECT_EQ(line.sloganIndex, 2);
+
+  // A failing first tick starts the rotation clock all the same.
+  StatusLine failedFirst;
+  AdvanceStatusLine(failedFirst, 0, true);
+  AdvanceStatusLine(failedFirst, 3000, false);
+  EXPECT_EQ(failedFirst.statusText, kPromotionalLines[0]);
+  EXPECT_EQ(failedFirst.sloganIndex, 1);
 }
 
 }  // namespace

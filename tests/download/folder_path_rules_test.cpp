@@ -24,6 +24,10 @@ TEST(FolderPathRules, ListsTheFoldersBeforeTheLastSeparatorParentsFirst) {
       {"C:\\file.txt", {}},                                 // the drive root is not created
       {"C:\\", {}},
       {"c:\\x\\", {"c:\\x"}},
+      {"A:\\a\\f", {"A:\\a"}},                              // every drive letter is a root
+      {"Z:\\a\\f", {"Z:\\a"}},
+      {"a:\\a\\f", {"a:\\a"}},
+      {"z:\\a\\f", {"z:\\a"}},
       {"C:", {}},
       {"", {}},
       {"file.txt", {}},
@@ -50,6 +54,8 @@ TEST(FolderPathRules, NeverSplitsAtAGbkTrailByte) {
       {"C:\\d\\\xb1\xed" + kJou + "\\", {"C:\\d", "C:\\d\\\xb1\xed" + kJou}},  // ... or a folder
       {"C:\\" + kJou + kJou + "\\" + kJou + "\\x", {"C:\\" + kJou + kJou, "C:\\" + kJou + kJou + "\\" + kJou}},
       {"C:\\a\\b\x81", {"C:\\a"}},  // a lone lead byte at the end stays a byte of the file name
+      {"C:\\\x80\\a\\f", {"C:\\\x80", "C:\\\x80\\a"}},  // € (0x80) is no lead byte
+      {"C:\\\xff\\a\\f", {"C:\\\xff", "C:\\\xff\\a"}},  // nor is 0xFF
   };
   for (const Case& c : cases) EXPECT_EQ(FoldersToCreate(c.path), c.folders) << c.path;
 }

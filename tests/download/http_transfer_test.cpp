@@ -110,6 +110,18 @@ TEST_F(HttpTransferTest, AStalledBodyFailsAfterTheReceiveTimeOut) {
   EXPECT_EQ(partial, Generated(partial.size()));
 }
 
+TEST_F(HttpTransferTest, ASignalledStopEndsTheTransferBeforeTheNextRead) {
+  ASSERT_TRUE(server_.SetFaults(R"({"/f": {"generate": 100000}})"));
+  UniqueKernelHandle stop(::CreateEventA(nullptr, TRUE, TRUE, nullptr));
+  FetchOptions options;
+  options.stopEvent = stop.get();
+  EXPECT_FALSE(FetchToFile(Url("/f"), scratch_ / "stopped.bin", options));
+  EXPECT_EQ(ReadBytes(scratch_ / "stopped.bin"), "");
+  ::ResetEvent(stop.get());
+  EXPECT_TRUE(FetchToFile(Url("/f"), scratch_ / "stopped.bin", options));
+  EXPECT_EQ(ReadBytes(scratch_ / "stopped.bin"), Generated(100000));
+}
+
 TEST_F(HttpTransferTest, NothingIsSentWhenTheLocalFileCannotBeOpened) {
   ASSERT_TRUE(server_.SetFaults(R"({"/x": {"body": "x"}})"));
   for (size_t length : {260u, 300u}) {

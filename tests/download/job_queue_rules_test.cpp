@@ -63,6 +63,8 @@ TEST(JobQueueRules, FirstPendingJobIsTheEarliestInListOrder) {
   list.owned[3].state = InPlace;
   EXPECT_EQ(FirstPendingJob(list.pointers), -1);
   EXPECT_EQ(FirstPendingJob({}), -1);
+  JobList bothPending({Job(1, "\\a"), Job(2, "\\b")});
+  EXPECT_EQ(FirstPendingJob(bothPending.pointers), 0);
 }
 
 TEST(JobQueueRules, SameJobNeedsDigestAndPathByteForByte) {
@@ -87,8 +89,10 @@ TEST(JobQueueRules, SameJobNeedsDigestAndPathByteForByte) {
 }
 
 TEST(JobQueueRules, RepeatedLinesAreFoundAfterTheirFirst) {
-  JobList list({Job(1, "\\a"), Job(2, "\\a"), Job(1, "\\a", Staged), Job(1, "\\A"), Job(2, "\\a")});
-  const std::vector<bool> expected = {false, false, true, false, true};
+  DownloadJob otherLastWord = Job(1, "\\a");
+  otherLastWord.digest[3] = 0;
+  JobList list({Job(1, "\\a"), Job(2, "\\a"), Job(1, "\\a", Staged), Job(1, "\\A"), Job(2, "\\a"), otherLastWord});
+  const std::vector<bool> expected = {false, false, true, false, true, false};
   EXPECT_EQ(RepeatedJobs(list.pointers), expected);
   EXPECT_TRUE(RepeatedJobs({}).empty());
 }

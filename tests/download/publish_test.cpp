@@ -201,10 +201,13 @@ TEST(Publish, RefusesBadInputAndWritesNothing) {
       {"version with a blank at its end", plain, "r1", "1.0 ", "--version has blanks"},
       {"version with a tab at its start", plain, "r1", "\t1.0", "--version has blanks"},
       {"version in quotation marks", plain, "r1", "\"1.0\"", "--version is enclosed"},
+      {"version in single quotes", plain, "r1", "'1.0'", "--version is enclosed"},
       {"version outside GBK", plain, "r1", u8"1.0-\U0001F600", "--version holds a character that GBK cannot hold"},
       {"version that is not UTF-8", plain, "r1", "1.0\xff", "--version holds a character that GBK cannot hold"},
       {"version too long for update.ini", plain, "r1", std::string(260, 'v'), "--version has 260 bytes"},
       {"a name outside GBK", named(u8"chart-\U0001F600.txt"), "r1", "1", "cannot be written in GBK"},
+      // A tag character has no GBK form, and a converter may drop it silently: "a.txt" then.
+      {"a name GBK would change", named(u8"a\U000E0041.txt"), "r1", "1", "cannot be written in GBK"},
       {"a path over 259 characters",
        [&](const fs::path& p) { WriteNamed(p, fs::path(longName) / longName / (std::string(54, 'f') + ".txt")); }, "r1",
        "1", "261 bytes"},
@@ -252,19 +255,35 @@ TEST(Publish, RefusesBadInputAndWritesNothing) {
   }
 }
 
-TEST(Publish, WritesAChineseVersionAsGbk) {
-  TempTree tree;
-  const fs::path product = tree.root() / "product";
-  const fs::path release = tree.root() / "release";
-  WriteFile(product / "main.exe", "x");
-  const std::string version = u8"2.0 正式版（乗）";
-  const std::string gbkVersion = "2.0 \xd5\xfd\xca\xbd\xb0\xe6\xa3\xa8\x81\x5c\xa3\xa9";
-  const PublishOutcome outcome = PublishRelease({product, release, "r1", version});
-  ASSERT_TRUE(outcome.published) << outcome.error;
-  EXPECT_EQ(ReadFile(release / "update.ini"), "[Version]\r\nFolder=r1\r\nVersion=" + gbkVersion + "\r\n");
+TEST(Publish, WritesTheVersionAsGbk) {
+  // 129 characters of two bytes and one of one: 259 bytes in GBK, 388 in UTF-8.
+  std::string wideVersion;
+  std::string gbkWideVersion;
+  for (int i = 0; i < 129; ++i) {
+    wideVersion += u8"表";
+    gbkWideVersion += "\xb1\xed";
+  }
+  const struct {
+    const char* name;
+    std::string version;
+    std::string gbkVersion;
+  } cases[] = {
+      {"Chinese", u8"2.0 正式版（乗）", "2.0 \xd5\xfd\xca\xbd\xb0\xe6\xa3\xa8\x81\x5c\xa3\xa9"},
+      {"259 bytes", std::string(259, 'v'), std::string(259, 'v')},
+      {"259 bytes in GBK, more in UTF-8", wideVersion + "v", gbkWideVersion + "v"},
+  };
+  for (const auto& c : cases) {
+    TempTree tree;
+    const fs::path product = tree.root() / "product";
+    const fs::path release = tree.root() / "release";
+    WriteFile(product / "main.exe", "x");
+    const PublishOutcome outcome = PublishRelease({product, release, "r1", c.version});
+    ASSERT_TRUE(outcome.published) << c.name << ": " << outcome.error;
+    EXPECT_EQ(ReadFile(release / "update.ini"), "[Version]\r\nFolder=r1\r\nVersion=" + c.gbkVersion + "\r\n") << c.name;
 #ifdef _WIN32
-  EXPECT_EQ(ReadManifestVersion(release.string()), gbkVersion);
+    EXPECT_EQ(ReadManifestVersion(release.string()), c.gbkVersion) << c.name;
 #endif
+  }
 }
 
 TEST(Publish, NeverChangesAPublishedRelease) {

@@ -63,6 +63,8 @@ TEST(UrlRules, ProductFileUrlsCarryEveryNameByteEscaped) {
       {"\\\x81\x5C\\\x81\x5C", "/%81%5C/%81%5C"},  // 乗 as a folder and at a name's end
       {"\\\x81\x41", "/%81%41"},  // an ASCII trail byte goes with its lead
       {"\\end\x81", "/end%81"},  // a lone lead byte at the end
+      {"\\\x80\\\xff\\x", "/%80/%FF/x"},  // € (0x80) and 0xFF are single bytes: the separator after each turns
+      {"\\a,b$c[d]e{f}g^h`i\x7fj", "/a%2Cb%24c%5Bd%5De%7Bf%7Dg%5Eh%60i%7Fj"},  // outside the unreserved set
       {"\\a/b", "/a/b"},
   };
   for (const Case& c : cases) EXPECT_EQ(ProductFileUrl(kBase, c.path), kBase + c.url) << c.path;

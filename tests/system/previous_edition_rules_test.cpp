@@ -14,6 +14,8 @@ TEST(UninstallCommandSplit, SplitsAsTheProgramExpects) {
       {"\"C:\\Program Files\\Old\\uninst.exe\"", "C:\\Program Files\\Old\\uninst.exe", ""},
       {"C:\\Old\\setup.exe -remove", "C:\\Old\\setup.exe", " -remove"},
       {"C:\\Old\\setup.exe", "C:\\Old\\setup.exe", ""},
+      // Split at the first ".exe", even when an argument names a program too.
+      {"C:\\Old\\setup.exe -f C:\\Old\\x.exe", "C:\\Old\\setup.exe", " -f C:\\Old\\x.exe"},
       // No ".exe": cut after the third byte.
       {"RunDll32 old.dll", "Run", "Dll32 old.dll"},
       {"ab", "ab", ""},

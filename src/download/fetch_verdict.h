@@ -1,0 +1,39 @@
+// What one answer amounts to, decided without the network: whether its body is worth reading,
+// and afterwards whether the file it gave is complete, to be fetched again from zero, or to be
+// continued. Pure; the transfer (http_transfer.cpp) fills the records and performs the outcome.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "download/fetch_plan.h"
+
+// The parts of an answer's head that the rules look at. Header texts are "" when absent.
+struct FetchAnswer {
+  unsigned status = 0;
+  std::string contentLength;
+  std::string contentEncoding;
+};
+
+// How reading the body ended.
+enum class BodyEnd {
+  EndOfData,    // the reader reported the end of the body
+  ReadFailed,   // a read failed (connection lost, time-out, undecodable data)
+  WriteFailed,  // the sink could not take the bytes
+  Stopped,      // the caller's stop was signalled between two reads
+};
+
+struct ReceivedBody {
+  uint64_t bytes = 0;  // bytes handed to the sink: the decoded bytes when the answer is encoded
+  BodyEnd end = BodyEnd::EndOfData;
+};
+
+// Whether the body of this answer is the file asked for and should be read into the sink.
+bool AnswerCarriesFile(const FetchPlan& plan, const FetchAnswer& answer);
+
+enum class FetchVerdict {
+  Complete,         // the file is whole as far as the transfer can tell (its digest is the caller's)
+  RestartFromZero,  // what arrived is not to be kept or continued
+};
+
+FetchVerdict JudgeFetch(const FetchPlan& plan, const FetchAnswer& answer, const ReceivedBody& body);
