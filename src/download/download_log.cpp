@@ -3,13 +3,26 @@
 #include <mutex>
 
 #include "download/download_job.h"
+#include "download/http_transfer.h"
 #include "download/install_context.h"
 #include "download/install_log.h"
 #include "download/log_text.h"
 #include "download/manifests.h"
 
-void LogManifestFetch(const std::string& url, bool fetched) {
-  LogLine("GET " + url + (fetched ? ": fetched" : ": failed"));
+namespace {
+
+// "status 503", "error 12029", or both when an answer came and its body then failed.
+std::string Answered(const FetchReport& report) {
+  std::string text;
+  if (report.status != 0) text = "status " + std::to_string(report.status);
+  if (report.error != 0) text += (text.empty() ? "error " : ", error ") + std::to_string(report.error);
+  return text.empty() ? "no answer" : text;
+}
+
+}  // namespace
+
+void LogManifestFetch(const std::string& url, bool fetched, const FetchReport& report) {
+  LogLine("GET " + url + ": " + Answered(report) + (fetched ? ", fetched" : ", failed"));
 }
 
 void LogRelease(const std::string& downloadUrl, const std::string& stagingDir) {
@@ -42,12 +55,14 @@ void LogClassifiedJobs(const std::vector<DownloadJob*>& jobs, CriticalSection& l
           " to fetch");
 }
 
-void LogFileOutcome(const DownloadJob& job, const std::string& why, uint32_t elapsedMs) {
-  const std::string tries = ", try " + std::to_string(job.tries) + ", " + FormatSeconds(elapsedMs);
+void LogFileOutcome(const DownloadJob& job, const std::string& why, uint32_t elapsedMs, const FetchReport& report) {
+  const std::string how = report.resumedFrom == 0 ? "fetched " : "resumed from " + std::to_string(report.resumedFrom) + " ";
+  const std::string tries = ", " + std::to_string(report.bytes) + " bytes received, try " + std::to_string(job.tries) +
+                            ", " + FormatSeconds(elapsedMs);
   if (why.empty()) {
-    LogLine("fetched " + job.relativePath + ": " + std::to_string(job.size()) + " bytes" + tries);
+    LogLine(how + job.relativePath + ": " + std::to_string(job.size()) + " bytes" + tries);
   } else {
-    LogLine("failed " + job.relativePath + ": " + why + tries);
+    LogLine("failed " + job.relativePath + ": " + why + " (" + Answered(report) + ")" + tries);
   }
 }
 

@@ -10,13 +10,15 @@
 class CriticalSection;
 struct DownloadJob;
 
-// One manifest request and what came of it.
-void LogManifestFetch(const std::string& url, bool fetched);
+struct FetchReport;
+
+// One manifest request and what the host answered.
+void LogManifestFetch(const std::string& url, bool fetched, const FetchReport& report);
 // The release the installation takes: its folder URL and the version update.ini names.
 void LogRelease(const std::string& downloadUrl, const std::string& stagingDir);
 // The list after classification: every file already in place or staged, and the counts.
 void LogClassifiedJobs(const std::vector<DownloadJob*>& jobs, CriticalSection& lock, uint32_t elapsedMs);
 // One fetch of a product file; `why` says what failed ("" when the file was staged).
-void LogFileOutcome(const DownloadJob& job, const std::string& why, uint32_t elapsedMs);
+void LogFileOutcome(const DownloadJob& job, const std::string& why, uint32_t elapsedMs, const FetchReport& report);
 // A pause before the next try, and what it waits out.
 void LogPause(const std::string& reason, uint32_t pauseMs);

@@ -85,10 +85,14 @@ StepOutcome RunOneJob(DownloadPhase& phase, DownloadJob& job) {
   // wrong digest counts exactly like a failed transfer.
   Digest digest;
   const DWORD started = ::GetTickCount();
+  FetchReport report;
+  FetchOptions options;
+  options.resumable = true;
+  options.report = &report;
   const bool transferred =
-      FetchToFileAndDigest(ProductFileUrl(context.GetDownloadUrl(), job.relativePath), localPath, digest);
+      FetchToFileAndDigest(ProductFileUrl(context.GetDownloadUrl(), job.relativePath), localPath, digest, options);
   const bool fetched = transferred && JobHasDigest(job, digest);
-  LogFileOutcome(job, fetched ? "" : transferred ? "wrong MD5" : "transfer failed", ::GetTickCount() - started);
+  LogFileOutcome(job, fetched ? "" : transferred ? "wrong MD5" : "transfer failed", ::GetTickCount() - started, report);
   if (!fetched) {
     RaiseNetworkFailure(phase);
     return StepOutcome::Failed;
@@ -135,8 +139,11 @@ bool RunManifestCycle(const PhaseRef& phase) {
   const bool described = FetchWithHostFallback(
       serverUrl,
       [&](const std::string& base) {
-        const bool fetched = FetchToFile(ReleaseDescriptionUrl(base), releaseDescription);
-        LogManifestFetch(ReleaseDescriptionUrl(base), fetched);
+        FetchReport report;
+        FetchOptions options;
+        options.report = &report;
+        const bool fetched = FetchToFile(ReleaseDescriptionUrl(base), releaseDescription, options);
+        LogManifestFetch(ReleaseDescriptionUrl(base), fetched, report);
         return fetched;
       },
       context.primaryHost, context.secondaryHost);
@@ -151,8 +158,11 @@ bool RunManifestCycle(const PhaseRef& phase) {
   context.SetDownloadUrl(downloadUrl);
   LogRelease(downloadUrl, stagingDir);
   const std::string fileList = FileListPath(stagingDir);
-  const bool listed = FetchToFile(FileListUrl(downloadUrl), fileList);
-  LogManifestFetch(FileListUrl(downloadUrl), listed);
+  FetchReport report;
+  FetchOptions options;
+  options.report = &report;
+  const bool listed = FetchToFile(FileListUrl(downloadUrl), fileList, options);
+  LogManifestFetch(FileListUrl(downloadUrl), listed, report);
   if (!listed) {
     RaiseNetworkFailure(*phase);
     return false;

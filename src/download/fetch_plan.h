@@ -2,15 +2,23 @@
 // (http_transfer.cpp) only performs a plan.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "download/fetch_resume.h"
+
 // What the caller wants from one fetch, beyond the URL.
-struct FetchWants {};
+struct FetchWants {
+  // The partial file to continue, when there is one (see CanResume).
+  ResumeRecord resume;
+};
 
 struct FetchPlan {
   std::string url;          // absolute, with its scheme, as the caller gave it
   std::string headers;      // request header lines to add, each ending in CR LF
   bool decodeContent = false;  // switch the platform's HTTP decoding on for this request
+  uint64_t resumeFrom = 0;     // the Range's first byte, 0 when the whole file is asked for
+  uint64_t resumeLength = 0;   // the whole length the partial file belongs to, when resuming
 };
 
 FetchPlan PlanFetch(const std::string& url, const FetchWants& wants);

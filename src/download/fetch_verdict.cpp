@@ -1,15 +1,38 @@
 #include "download/fetch_verdict.h"
 
+#include "download/fetch_resume.h"
 #include "download/http_rules.h"
 
-bool AnswerCarriesFile(const FetchPlan&, const FetchAnswer& answer) {
+namespace {
+
+bool RangeContinuesPlan(const FetchPlan& plan, const FetchAnswer& answer) {
+  ContentRange range;
+  if (plan.resumeFrom == 0 || !ParseContentRange(answer.contentRange, range)) return false;
+  if (range.first != plan.resumeFrom) return false;
+  return !range.totalKnown || range.total == plan.resumeLength;
+}
+
+}  // namespace
+
+bool AnswerCarriesFile(const FetchPlan& plan, const FetchAnswer& answer) {
+  if (answer.status == 206) return RangeContinuesPlan(plan, answer);
   // An error page is not the file that was asked for.
   return IsSuccessStatus(answer.status);
 }
 
+BodyPlacement PlaceBody(const FetchPlan& plan, const FetchAnswer& answer) {
+  if (!AnswerCarriesFile(plan, answer)) return BodyPlacement::None;
+  return answer.status == 206 ? BodyPlacement::Append : BodyPlacement::FromZero;
+}
+
 FetchVerdict JudgeFetch(const FetchPlan& plan, const FetchAnswer& answer, const ReceivedBody& body) {
-  if (!AnswerCarriesFile(plan, answer) || body.end != BodyEnd::EndOfData) return FetchVerdict::RestartFromZero;
+  if (!AnswerCarriesFile(plan, answer) || body.end == BodyEnd::WriteFailed) return FetchVerdict::RestartFromZero;
   // A connection that ends early looks like the end of the body to the reader; only the
   // announced length tells the two apart.
-  return BodyIsComplete(answer.contentLength, body.bytes) ? FetchVerdict::Complete : FetchVerdict::RestartFromZero;
+  if (body.end == BodyEnd::EndOfData && BodyIsComplete(answer.contentLength, body.bytes)) {
+    return FetchVerdict::Complete;
+  }
+  // What arrived is the file's beginning only when the answer can be continued at all.
+  return ResumeRecordFor(plan.url, answer).validator.empty() ? FetchVerdict::RestartFromZero
+                                                             : FetchVerdict::ResumeLater;
 }

@@ -637,7 +637,7 @@ TEST_F(Install, SilentAndWindowInstallsExcludeEachOtherThroughTheOneMutex) {
   EXPECT_EQ(run.mostWindows, 0);
 }
 
-TEST_F(Install, SilentLogTellsAFallbackARetryAndAFileInUseWhichExitsFour) {
+TEST_F(Install, SilentLogTellsAFallbackARetryAResumeAndAFileInUseWhichExitsFour) {
   // The primary host cannot give update.ini; quotes.csv breaks off once; the installed main.exe
   // is held open without sharing, so it cannot be replaced.
   ASSERT_TRUE(primary_.SetFaults("{\"/zentrix/update/update.ini\": {\"status\": 503}}"));
@@ -663,12 +663,12 @@ TEST_F(Install, SilentLogTellsAFallbackARetryAndAFileInUseWhichExitsFour) {
   const std::string primaryBase = "http://" + primary_.hostPort() + "/zentrix/update";
   const std::string secondaryBase = "http://" + secondary_.hostPort() + "/zentrix/update";
   for (const std::string& line : {
-           "GET " + primaryBase + "/update.ini: failed",
-           "GET " + secondaryBase + "/update.ini: fetched",
+           "GET " + primaryBase + "/update.ini: status 503, failed",
+           "GET " + secondaryBase + "/update.ini: status 200, fetched",
            "release " + secondaryBase + "/" + releaseFolder_ + ", version " + PublishedReleaseValue("Version"),
-           std::string("failed \\data\\quotes.csv: transfer failed, try 1, "),
+           std::string("failed \\data\\quotes.csv: transfer failed (status 200), 3 bytes received, try 1, "),
            std::string("pause 0.500 s: before \\data\\quotes.csv is fetched again"),
-           std::string("fetched \\data\\quotes.csv: "),
+           std::string("resumed from 3 \\data\\quotes.csv: "),
            std::string("not moved into place (in use or access denied): \\main.exe"),
            std::string("shortcuts (desktop yes, quick launch yes, start menu)"),
            std::string("result: files could not be moved into place (in use); the rest is done, exit code 4"),

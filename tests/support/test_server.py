@@ -33,6 +33,16 @@ key may also be percent-encoded). Each value may hold:
                     before closing
   "times"           the fault answers only the first N requests for the path; later ones are
                     served normally
+  "etag"            the ETag to announce instead of the one made from the body
+  "no_validators"   true: neither ETag nor Last-Modified
+  "no_ranges"       true: a Range header is ignored (the whole body, status 200)
+  "cut_times"       "close_after" and "stall_after" apply to the first N answers only; the
+                    rest of the fault stays
+
+A 200 answer carries an ETag made from its body, a fixed Last-Modified and "Accept-Ranges: bytes".
+A request with "Range: bytes=N-" (and an "If-Range" that matches the ETag or the Last-Modified,
+when it has one) gets 206 with the bytes from N on and their Content-Range, or 416 when N is not
+inside the body. "close_after" and "stall_after" count the bytes of the answer actually sent.
 
 Control endpoints (not recorded, never faulted):
   POST /__control/faults     body: a faults object; replaces the current faults
@@ -40,6 +50,7 @@ Control endpoints (not recorded, never faulted):
   GET  /__control/count?path=P           number of recorded requests for P (all without P)
   GET  /__control/head?path=P&index=N    request line and header lines of the N-th request for
                                          P (0 first, -1 last, the default), CR LF separated
+  GET  /__control/sent?path=P            body bytes sent for P so far (all paths without P)
 The control answers are text/plain; a missing request gives status 404.
 """
 
@@ -51,9 +62,12 @@ import sys
 import threading
 import time
 import urllib.parse
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 CONTROL_PREFIX = "/__control/"
+LAST_MODIFIED = "Sun, 13 Dec 2026 07:00:00 GMT"
+RANGE = re.compile(r"^bytes=(\d+)-$")
 
 
 APP_KEY = re.compile(r"(app_key=)[^&]*")
@@ -83,6 +97,8 @@ class ServerState:
         self.records = []
         self.faults = {}
         self.fault_uses = {}
+        self.sent = {}
+        self.cut_uses = {}
         self.stop = threading.Event()
         self.set_faults(faults)
 
@@ -90,12 +106,31 @@ class ServerState:
         with self.lock:
             self.faults = {decoded_path_bytes(k): v for k, v in faults.items()}
             self.fault_uses = {}
+            self.cut_uses = {}
 
     def reset(self):
         with self.lock:
             self.records = []
             self.faults = {}
             self.fault_uses = {}
+            self.sent = {}
+            self.cut_uses = {}
+
+    def take_cut(self, path_bytes, times):
+        with self.lock:
+            used = self.cut_uses.get(path_bytes, 0)
+            self.cut_uses[path_bytes] = used + 1
+            return used < times
+
+    def add_sent(self, path_bytes, count):
+        with self.lock:
+            self.sent[path_bytes] = self.sent.get(path_bytes, 0) + count
+
+    def sent_bytes(self, path_bytes):
+        with self.lock:
+            if path_bytes is None:
+                return sum(self.sent.values())
+            return self.sent.get(path_bytes, 0)
 
     def record(self, entry):
         # The in-memory record (read through the control endpoints) keeps every byte; the log
@@ -180,7 +215,9 @@ class Handler(BaseHTTPRequestHandler):
         params = urllib.parse.parse_qs(query, encoding="latin-1")
         path = params["path"][0].encode("latin-1") if "path" in params else None
         matches = self.state.matching(path)
-        if name == "count":
+        if name == "sent":
+            self.send_text(200, "%d\n" % self.state.sent_bytes(path))
+        elif name == "count":
             self.send_text(200, "%d\n" % len(matches))
         elif name == "head":
             index = int(params.get("index", ["-1"])[0])
@@ -225,7 +262,7 @@ class Handler(BaseHTTPRequestHandler):
         if data is None:
             self.send_body(404, None, [], b"<html><body><h1>404 Not Found</h1></body></html>", {})
         else:
-            self.send_body(200, None, [], data, {})
+            self.send_body(200, None, [], data, {}, path_bytes)
 
     def answer_fault(self, fault, path_bytes):
         if "body" in fault:
@@ -233,18 +270,44 @@ class Handler(BaseHTTPRequestHandler):
         elif "body_hex" in fault:
             body = bytes.fromhex(fault["body_hex"])
         elif "generate" in fault:
-            body = bytes(i % 251 for i in range(fault["generate"]))
+            size = fault["generate"]
+            body = (bytes(range(251)) * (size // 251 + 1))[:size]
         else:
             body = self.file_bytes(path_bytes)
             if body is None:
                 body = b"<html><body><h1>404 Not Found</h1></body></html>"
-        self.send_body(fault.get("status", 200), fault.get("reason"), fault.get("headers", []), body, fault)
+        self.send_body(fault.get("status", 200), fault.get("reason"), fault.get("headers", []), body, fault, path_bytes)
 
-    def send_body(self, status, reason, extra_lines, body, fault):
+    def ranged(self, status, extra_lines, body, fault):
+        """Validators and ranges of a 200 answer: (status, header lines, body)."""
+        if status != 200:
+            return status, extra_lines, body
+        lines = list(extra_lines)
+        etag = fault.get("etag", '"%x-%08x"' % (len(body), zlib.crc32(body)))
+        if not fault.get("no_validators"):
+            lines += ["ETag: " + etag, "Last-Modified: " + LAST_MODIFIED]
+        if fault.get("no_ranges"):
+            return status, lines, body
+        lines.append("Accept-Ranges: bytes")
+        match = RANGE.match(self.headers.get("Range", "").strip())
+        if not match:
+            return status, lines, body
+        if_range = self.headers.get("If-Range")
+        if if_range is not None and (fault.get("no_validators") or if_range.strip() not in (etag, LAST_MODIFIED)):
+            return status, lines, body
+        first = int(match.group(1))
+        if first >= len(body):
+            return 416, lines + ["Content-Range: bytes */%d" % len(body)], b""
+        lines.append("Content-Range: bytes %d-%d/%d" % (first, len(body) - 1, len(body)))
+        return 206, lines, body[first:]
+
+    def send_body(self, status, reason, extra_lines, body, fault, path_bytes=None):
+        status, extra_lines, body = self.ranged(status, extra_lines, body, fault)
         length = fault.get("content_length", len(body))
         cut = None
+        cutting = "cut_times" not in fault or self.state.take_cut(path_bytes, fault["cut_times"])
         for key in ("close_after", "stall_after"):
-            if key in fault:
+            if key in fault and cutting:
                 cut = fault[key]
         closing = cut is not None or length != len(body)
         head = ["HTTP/1.1 %d %s" % (status, reason or self.responses.get(status, ("Status",))[0])]
@@ -257,7 +320,9 @@ class Handler(BaseHTTPRequestHandler):
         sent = body if cut is None else body[:cut]
         self.wfile.write(sent)
         self.wfile.flush()
-        if "stall_after" in fault:
+        if path_bytes is not None:
+            self.state.add_sent(path_bytes, len(sent))
+        if "stall_after" in fault and cutting:
             self.state.stop.wait(fault.get("stall_seconds", 120))
         if closing:
             self.close_connection = True
