@@ -19,6 +19,8 @@ class InstalProcess {
   bool running() const;
   // Waits for the process to end; false on time-out.
   bool WaitForExit(DWORD timeoutMs) const;
+  // Ends the process at once, as a crash or the task manager would; true once it has ended.
+  bool Kill();
   // The exit code once the process has ended, STILL_ACTIVE before.
   DWORD ExitCode() const;
   // How many top-level windows (hidden ones too) the process has now.

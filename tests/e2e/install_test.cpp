@@ -678,4 +678,42 @@ TEST_F(Install, SilentLogTellsAFallbackARetryAResumeAndAFileInUseWhichExitsFour)
   EXPECT_EQ(text.find(INSTALLER_ANALYTICS_KEY), std::string::npos) << "the analytics key is in the log";
 }
 
+TEST_F(Install, SilentInstallKilledMidFileResumesFromTheSidecarInTheNextRun) {
+  // main.exe stalls after its first 20 reads' worth of bytes (a read may wait for a full
+  // buffer), in the first answer only.
+  constexpr uint64_t kArrived = 20 * 10240;
+  SetDownloadFaults("{\"" + ReleasePath("main.exe") + "\": {\"stall_after\": " + std::to_string(kArrived) +
+                    ", \"cut_times\": 1}}");
+  const std::string staged = std::string(kProposedInstallDir) + "\\data\\update\\main.exe";
+  const std::string sidecar = staged + ".instal-resume";
+  {
+    InstalProcess first("/S /LOG=" + (scratch_ / "first.log"));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          WIN32_FILE_ATTRIBUTE_DATA data;
+          return ::GetFileAttributesExA(staged.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeLow == kArrived;
+        },
+        kStepTimeoutMs))
+        << "main.exe never reached " << kArrived << " bytes; log:\n" << ReadBytes(scratch_ / "first.log");
+    ASSERT_TRUE(FileExists(sidecar)) << "no sidecar while main.exe arrives";
+    ASSERT_TRUE(first.Kill());
+  }
+  ASSERT_TRUE(FileExists(sidecar)) << "the sidecar did not survive the killed run";
+
+  const std::string log = scratch_ / "second.log";
+  InstalProcess second("/S /LOG=" + log);
+  const WatchedRun run = Watch(second, kFinishTimeoutMs);
+  ASSERT_TRUE(run.ended) << ReadBytes(log);
+  EXPECT_EQ(run.exitCode, 0u) << ReadBytes(log);
+  ExpectProductFiles(kProposedInstallDir);
+  EXPECT_FALSE(FileExists(sidecar)) << "the sidecar outlived the verified file";
+  EXPECT_NE(ReadBytes(log).find("resumed from " + std::to_string(kArrived) + " \\main.exe: "), std::string::npos)
+      << ReadBytes(log);
+  const std::string path = ReleasePath("main.exe");
+  const TestServerClient& host = primary_.RequestCount(path) > 0 ? primary_ : secondary_;
+  const std::string head = host.RequestHead(path, -1);
+  EXPECT_NE(head.find("\r\nRange: bytes=" + std::to_string(kArrived) + "-\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\r\nIf-Range: \""), std::string::npos) << head;
+}
+
 }  // namespace
