@@ -16,20 +16,18 @@ bool ParseDecimal(const std::string& text, uint64_t& value) {
   return true;
 }
 
-bool IsIdentityCoding(const std::string& contentEncoding) {
-  const std::string coding = TrimWhiteSpace(contentEncoding);
-  if (coding.empty()) return true;
-  std::string lower = coding;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower == "identity";
-}
-
 // A value that would break a request header line or the sidecar's lines.
 bool IsSingleLine(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
 
 }  // namespace
+
+bool IsIdentityCoding(const std::string& contentEncoding) {
+  std::string coding = TrimWhiteSpace(contentEncoding);
+  for (char& c : coding) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return coding.empty() || coding == "identity";
+}
 
 bool CanResume(const ResumeRecord& record, const std::string& url) {
   return record.url == url && !record.validator.empty() && IsSingleLine(record.validator) && record.offset > 0 &&

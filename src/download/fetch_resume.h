@@ -30,6 +30,9 @@ std::string ResumeHeaders(const ResumeRecord& record);
 // no known whole length. A 206 answer's whole length is the total of its Content-Range.
 ResumeRecord ResumeRecordFor(const std::string& url, const FetchAnswer& answer);
 
+// No Content-Encoding, or "identity".
+bool IsIdentityCoding(const std::string& contentEncoding);
+
 struct ContentRange {
   uint64_t first = 0;
   uint64_t last = 0;

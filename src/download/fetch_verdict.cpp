@@ -7,7 +7,9 @@ namespace {
 
 bool RangeContinuesPlan(const FetchPlan& plan, const FetchAnswer& answer) {
   ContentRange range;
-  if (plan.resumeFrom == 0 || !ParseContentRange(answer.contentRange, range)) return false;
+  // Encoded bytes cannot continue the decoded bytes on disk.
+  if (plan.resumeFrom == 0 || !IsIdentityCoding(answer.contentEncoding)) return false;
+  if (!ParseContentRange(answer.contentRange, range)) return false;
   if (range.first != plan.resumeFrom) return false;
   return !range.totalKnown || range.total == plan.resumeLength;
 }

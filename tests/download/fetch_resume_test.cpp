@@ -96,6 +96,8 @@ TEST(FetchResume, EveryAnswerToARangedRequest) {
       {"206 for another whole length", ranged, Answer(206, "400", "bytes 600-1199/1200"), Body(0), P::None,
        V::RestartFromZero},
       {"206 without Content-Range", ranged, Answer(206, "400"), Body(0), P::None, V::RestartFromZero},
+      {"206 compressed", ranged, Answer(206, "400", "bytes 600-999/1000", "\"v1\"", "gzip"), Body(0), P::None,
+       V::RestartFromZero},
       {"206 nobody asked for", whole, Answer(206, "400", "bytes 600-999/1000"), Body(0), P::None, V::RestartFromZero},
       {"200: no ranges, or the file changed", ranged, Answer(200, "1000"), Body(1000), P::FromZero, V::Complete},
       {"200 cut, with a validator", ranged, Answer(200, "1000"), Body(300, BodyEnd::ReadFailed), P::FromZero,
