@@ -716,4 +716,48 @@ TEST_F(Install, SilentInstallKilledMidFileResumesFromTheSidecarInTheNextRun) {
   EXPECT_NE(head.find("\r\nIf-Range: \""), std::string::npos) << head;
 }
 
+TEST_F(Install, WithTheWindowTheUsageAndBadSwitchesGoToAMessageBox) {
+  struct Case {
+    const char* arguments;
+    std::string firstLine;
+    DWORD exitCode;
+  };
+  const Case cases[] = {
+      {"/?", "Instal.exe [/S]", 0},
+      {"/bogus", "unknown switch: /bogus", kExitBadSwitches},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    InstalProcess installer(c.arguments);
+    HWND box = nullptr;
+    std::string text;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          box = FindProcessWindow(installer.id(), "#32770", "Instal");
+          if (!box) return false;
+          text = WindowText(::GetDlgItem(box, 0xFFFF));
+          return text.find(c.firstLine) == 0;
+        },
+        kStartTimeoutMs))
+        << "no message box beginning \"" << c.firstLine << "\"; last text: " << text;
+    EXPECT_NE(text.find("5  another copy of the installer is running"), std::string::npos) << text;
+    EXPECT_EQ(installer.FindMessageBox(kAlreadyRunning), nullptr);
+    ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(installer.WaitForExit(kStepTimeoutMs));
+    EXPECT_EQ(installer.ExitCode(), c.exitCode);
+  }
+}
+
+TEST_F(Install, AWindowRunLogsWhatItShowedAndHowItEnded) {
+  const std::string log = TempFolder() + "Instal.log";
+  ASSERT_NO_FATAL_FAILURE(InstallAndClose());
+  const std::string text = ReadBytes(log);
+  for (const std::string& line : {std::string("switches: (none)"), std::string("install folder ") + kProposedInstallDir,
+                                  std::string("download phase done, "), std::string("finished page shown"),
+                                  std::string("result: the window closed, exit code 0\r\n")}) {
+    EXPECT_NE(text.find(line), std::string::npos) << "no \"" << line << "\" in\n" << text;
+  }
+  EXPECT_EQ(text.find(INSTALLER_ANALYTICS_KEY), std::string::npos) << "the analytics key is in the log";
+}
+
 }  // namespace
