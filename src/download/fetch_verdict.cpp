@@ -28,7 +28,13 @@ BodyPlacement PlaceBody(const FetchPlan& plan, const FetchAnswer& answer) {
 }
 
 FetchVerdict JudgeFetch(const FetchPlan& plan, const FetchAnswer& answer, const ReceivedBody& body) {
-  if (!AnswerCarriesFile(plan, answer) || body.end == BodyEnd::WriteFailed) return FetchVerdict::RestartFromZero;
+  if (!AnswerCarriesFile(plan, answer)) {
+    // An error page to a ranged request left the partial file as it was; a 416, or a 206 that
+    // does not continue it, says the partial file is of no use.
+    const bool partialFileUntouched = plan.resumeFrom > 0 && answer.status != 416 && answer.status != 206;
+    return partialFileUntouched ? FetchVerdict::ResumeLater : FetchVerdict::RestartFromZero;
+  }
+  if (body.end == BodyEnd::WriteFailed) return FetchVerdict::RestartFromZero;
   // A connection that ends early looks like the end of the body to the reader; only the
   // announced length tells the two apart.
   if (body.end == BodyEnd::EndOfData && BodyIsComplete(answer.contentLength, body.bytes)) {

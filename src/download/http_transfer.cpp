@@ -228,7 +228,7 @@ bool FetchInto(const std::string& url, const std::string& path, const FetchOptio
   FetchReport report;
   BodyPlacement placement = BodyPlacement::None;
   FetchVerdict verdict = FetchOnce(plan, options, path, sink, report, placement);
-  if (plan.resumeFrom > 0 && placement == BodyPlacement::None && verdict == FetchVerdict::RestartFromZero) {
+  if (plan.resumeFrom > 0 && verdict == FetchVerdict::RestartFromZero && placement == BodyPlacement::None) {
     // A 416, or a range that does not continue the partial file: the whole file at once.
     DropResumeRecord(path);
     plan = PlanFetch(url, WantsOf(options));

@@ -103,6 +103,8 @@ TEST(FetchResume, EveryAnswerToARangedRequest) {
       {"200 cut, with a validator", ranged, Answer(200, "1000"), Body(300, BodyEnd::ReadFailed), P::FromZero,
        V::ResumeLater},
       {"416", ranged, Answer(416, "0", "bytes */1000"), Body(0), P::None, V::RestartFromZero},
+      {"an error page leaves the partial file for the next try", ranged, Answer(503, "20"), Body(0), P::None,
+       V::ResumeLater},
       {"identity, cut short with an ETag", whole, Answer(200, "1000"), Body(600), P::FromZero, V::ResumeLater},
       {"identity, stopped", whole, Answer(200, "1000"), Body(600, BodyEnd::Stopped), P::FromZero, V::ResumeLater},
       {"identity, cut, Last-Modified only", whole,
