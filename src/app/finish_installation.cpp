@@ -1,6 +1,6 @@
 #include "app/finish_installation.h"
 
-#include <objbase.h>
+#include <windows.h>
 #include <process.h>
 
 #include <memory>
@@ -13,6 +13,7 @@
 #include "controls/dlg_msg.h"
 #include "download/install_log.h"
 #include "download/manifests.h"
+#include "framework/com_apartment.h"
 #include "system/campaign_file.h"
 #include "system/shortcuts.h"
 #include "system/staged_files.h"
@@ -23,20 +24,6 @@ namespace {
 
 constexpr char kMoveFailed[] = "尊敬的用户,系统检测到有文件被占用或权限不足,请确认后重试!";
 constexpr DWORD kAfterMoveNoticeMs = 500;
-
-// COM for the shell link object, for one scope of the calling thread.
-class ComApartment {
- public:
-  ComApartment() : initialised_(SUCCEEDED(::CoInitialize(nullptr))) {}
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-  ~ComApartment() {
-    if (initialised_) ::CoUninitialize();
-  }
-
- private:
-  bool initialised_;
-};
 
 // Starts the detached completion report; its handle is kept only for the bounded wait at exit.
 HANDLE StartCompletionReport(const InstallContext& context, const FinishChoices& choices) {

@@ -27,13 +27,25 @@ constexpr COLORREF kNearWhite = RGB(254, 254, 254);
 constexpr COLORREF kProgressGreen = RGB(128, 173, 22);
 
 constexpr RECT kProgressBarRect = {200, 277, 400, 283};
-constexpr DWORD kCompletionReportGraceMs = 5000;
+// Long enough for a slow statistics host: each of the report's two requests answers within its
+// own 10 s time-outs or fails, and a silent host fails each after 10 s. Meanwhile the hidden
+// process holds nothing that a new installer needs.
+constexpr DWORD kCompletionReportGraceMs = 30000;
 constexpr float kSpinnerCentreX = 300.0f;
 constexpr float kSpinnerCentreY = 125.0f;
 
 // Hidden or shown per page; the custom-install controls are never hidden, only outside the window.
 void SetVisible(HWND dialog, int id, bool visible) {
   ::ShowWindow(::GetDlgItem(dialog, id), visible ? SW_SHOW : SW_HIDE);
+}
+
+// A disabled skinned button hands the keyboard focus on to the next tab stop, which may be a
+// control outside the window; whoever held the focus keeps it.
+void EnableKeepingFocus(HWND dialog, int id, bool enabled) {
+  HWND control = ::GetDlgItem(dialog, id);
+  HWND focus = ::GetFocus();
+  ::EnableWindow(control, enabled);
+  if (::GetFocus() != focus) ::SetFocus(focus == control ? dialog : focus);
 }
 
 bool IsTransparentStatic(int id) {
@@ -80,8 +92,9 @@ CInstalDlg::CInstalDlg(CWnd* parent)
       installThread(phase_->installThread) {}
 
 CInstalDlg::~CInstalDlg() {
-  // The window is gone by now, so the user waits for nothing visible; a report that cannot get
-  // through in this time is given up with the process.
+  // The window is gone by now and the mutex released, so the user waits for nothing and a new
+  // installer may start meanwhile; a report that cannot get through in this time is given up
+  // with the process.
   if (completionThread) ::WaitForSingleObject(completionThread.get(), kCompletionReportGraceMs);
   ReleaseResourcePicture(finishedPicture);
   ReleaseResourcePicture(installingPicture);
@@ -238,6 +251,9 @@ void CInstalDlg::CheckSingleInstance() {
 
 void CInstalDlg::ShowPage(int page) {
   currentPage = page;
+  // Tab and Space would otherwise still reach the browse button, outside the window, while the
+  // chosen folder is in use.
+  EnableKeepingFocus(hwnd_, IDC_BROWSE, page == 0);
   if (page == 0) {
     installLabelText = kInstallLabel;
     SetVisible(hwnd_, IDC_INSTALL, true);
@@ -265,6 +281,10 @@ void CInstalDlg::ShowPage(int page) {
     SetVisible(hwnd_, IDC_STATUS, true);
     SetVisible(hwnd_, IDC_LICENCE, false);
   } else if (page == 2) {
+    // The mark belongs to the installing page. Nothing else stops it when nothing had to be
+    // downloaded, and its square overlaps the start-product button.
+    animationRunning = 0;
+    phase_->window = nullptr;
     SetVisible(hwnd_, IDC_PROGRESS_LABEL, false);
     SetVisible(hwnd_, IDC_PROGRESS_TEXT, false);
     SetVisible(hwnd_, IDC_LAUNCH, true);
@@ -360,8 +380,16 @@ LRESULT CInstalDlg::OnEraseBkgnd(WPARAM, LPARAM) {
 LRESULT CInstalDlg::OnDestroy(WPARAM, LPARAM) {
   ::KillTimer(hwnd_, kProgressTimerId);
   phase_->window = nullptr;
-  const bool workerEndedByForce = StopDownloadThreads(*phase_);
+  const bool threadEndedByForce = StopDownloadThreads(*phase_);
   installContext.instanceMutex.reset();
-  ClearJobsAfterStop(*phase_, workerEndedByForce);
+  ClearJobsAfterStop(*phase_, threadEndedByForce);
+  if (threadEndedByForce) {
+    // The dead thread may have held a lock of the heap, the C runtime or WinINet, which the rest of
+    // the window's destruction, the application's exit and the libraries' detach could wait for
+    // for ever, while the hidden process kept the staged file it was writing locked. What matters
+    // is done (threads stopped, mutex released, list left alone); the system closes the rest, and
+    // ending here runs no library's detach code.
+    ::TerminateProcess(::GetCurrentProcess(), 0);
+  }
   return Default();
 }

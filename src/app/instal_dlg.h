@@ -17,6 +17,7 @@
 #include "download/download_phase.h"
 #include "download/install_context.h"
 #include "telemetry/analytics_url.h"
+#include "framework/com_apartment.h"
 #include "framework/dialog.h"
 #include "framework/handle.h"
 
@@ -28,6 +29,9 @@ class CInstalDlg : public CDialog {
   // Declared first: the members below that the threads share live in it. The window and every
   // thread it starts each hold a reference, so the shared state outlives the last of them.
   std::shared_ptr<DownloadPhase> phase_;
+  // The new-style folder browser needs COM in a single-threaded apartment on the thread that
+  // calls it; the window holds one on its own thread from construction to destruction.
+  ComApartment comApartment_;
 
  public:
   explicit CInstalDlg(CWnd* parent = nullptr);

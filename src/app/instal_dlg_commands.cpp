@@ -84,6 +84,8 @@ void CInstalDlg::OnCustomInstall() {
 }
 
 void CInstalDlg::OnBrowse() {
+  // The folder is fixed once the installation has begun.
+  if (currentPage != 0) return;
   char displayName[MAX_PATH] = {};
   BROWSEINFOA browse{};
   browse.hwndOwner = hwnd_;
@@ -142,8 +144,10 @@ void CInstalDlg::OnInstall() {
 
 void CInstalDlg::OnLaunch() {
   if (currentPage != 2) return;
-  const std::string program = installDirText + "\\main.exe";
-  ::SetCurrentDirectoryA(installDirText.c_str());
+  // The folder the files went to, whatever the box shows by now.
+  const std::string installDir = installContext.GetInstallDir();
+  const std::string program = installDir + "\\main.exe";
+  ::SetCurrentDirectoryA(installDir.c_str());
   ::ShellExecuteA(hwnd_, "open", program.c_str(), nullptr, nullptr, SW_SHOW);
   OnOK();
 }

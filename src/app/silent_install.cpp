@@ -26,7 +26,8 @@ namespace {
 constexpr char kInstallerVersion[] = "1.0.0.1";
 constexpr char kInstanceMutexName[] = "ZentrixInstall";
 constexpr DWORD kPollMs = 200;  // the window's progress timer's period
-constexpr DWORD kCompletionReportGraceMs = 5000;
+// As the window gives it: each of the report's two requests answers or fails within its own 10 s.
+constexpr DWORD kCompletionReportGraceMs = 30000;
 
 bool PathExists(const std::string& path) {
   WIN32_FIND_DATAA found;

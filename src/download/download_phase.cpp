@@ -61,6 +61,15 @@ bool WaitOrTerminate(HANDLE thread, DWORD timeoutMs) {
   return false;
 }
 
+// Workers count a file and store its fraction in two steps, so a worker can come to store after
+// another one that counted later: only a larger fraction is stored, so the bar never moves back
+// and the last file's 1.0 stays.
+void RaiseProgress(std::atomic<float>& progress, float fraction) {
+  float stored = progress.load();
+  while (stored < fraction && !progress.compare_exchange_weak(stored, fraction)) {
+  }
+}
+
 // Makes the animation's pause follow networkFailed. Called by the thread whose exchange changed
 // the flag; re-reading the flag after the store keeps a raise and a clear that cross each other
 // from leaving the mark paused while the network is fine (or turning while it is not).
@@ -87,6 +96,7 @@ StepOutcome RunOneJob(DownloadPhase& phase, DownloadJob& job) {
   const DWORD started = ::GetTickCount();
   FetchReport report;
   FetchOptions options;
+  options.stopEvent = phase.StopEvent();
   options.resumable = true;
   options.report = &report;
   const bool transferred =
@@ -100,7 +110,7 @@ StepOutcome RunOneJob(DownloadPhase& phase, DownloadJob& job) {
   ClearNetworkFailure(phase);
   const int32_t done = phase.jobsDone.fetch_add(1) + 1;
   SetJobState(context.jobs, context.lock, job, Staged);
-  phase.progressFraction.store(ProgressFraction(done, phase.jobsTotal.load()));
+  RaiseProgress(phase.progressFraction, ProgressFraction(done, phase.jobsTotal.load()));
   return StepOutcome::Fetched;
 }
 
@@ -251,19 +261,21 @@ bool StopDownloadThreads(DownloadPhase& phase) {
   // Before any wait: every wait of the phase ends at once, and the install thread, which is not
   // waited for, ends at its next step.
   phase.RequestStop();
-  if (HANDLE animation = phase.animationThread.exchange(nullptr)) WaitOrTerminate(animation, kAnimationStopWaitMs);
-  bool workerEndedByForce = false;
+  bool endedByForce = false;
+  if (HANDLE animation = phase.animationThread.exchange(nullptr)) {
+    if (!WaitOrTerminate(animation, kAnimationStopWaitMs)) endedByForce = true;
+  }
   for (std::atomic<HANDLE>& slot : phase.workerThreads) {
     if (HANDLE worker = slot.exchange(nullptr)) {
-      if (!WaitOrTerminate(worker, kWorkerStopWaitMs)) workerEndedByForce = true;
+      if (!WaitOrTerminate(worker, kWorkerStopWaitMs)) endedByForce = true;
     }
   }
-  return workerEndedByForce;
+  return endedByForce;
 }
 
-bool ClearJobsAfterStop(DownloadPhase& phase, bool workerEndedByForce) {
-  // A worker ended by force may have died holding the lock, or in the middle of a change.
-  if (workerEndedByForce || phase.downloadComplete.load() != 1) return false;
+bool ClearJobsAfterStop(DownloadPhase& phase, bool threadEndedByForce) {
+  // A thread ended by force may have died holding the lock, or in the middle of a change.
+  if (threadEndedByForce || phase.downloadComplete.load() != 1) return false;
   std::lock_guard<CriticalSection> guard(phase.installContext.lock);
   phase.installContext.ClearJobs();
   return true;

@@ -54,6 +54,8 @@ class DownloadPhase {
   bool StopRequested() const;
   // Waits up to timeoutMs or until RequestStop; true when the stop came first.
   bool WaitForStop(DWORD timeoutMs) const;
+  // The event RequestStop signals, for transfers to end on; lives as long as the phase.
+  HANDLE StopEvent() const { return stopEvent_.get(); }
 
   // Set while the network fails: the animation thread then neither turns the mark nor repaints.
   std::atomic<int32_t> animationPaused{0};
@@ -89,14 +91,17 @@ bool StartInstallThread(const std::shared_ptr<DownloadPhase>& phase);
 // The thread-stopping half of the window's destruction, in order: the animation thread (stopped
 // and waited for up to 1,000 ms, then ended by force), each worker slot that holds a handle
 // (stopped and waited for up to 5,000 ms each, then ended by force); the install thread is told
-// to stop and not waited for. Returns true when a worker had to be ended by force; the caller
-// must then leave the job list alone. User-interface thread.
+// to stop and not waited for. A worker that is receiving ends within one read; only one whose
+// read waits on a silent server is ended by force. Returns true when a thread had to be ended
+// by force: it may have died holding a lock of the list, the heap or WinINet, so the caller must
+// leave the job list alone and run no teardown that could need such a lock. User-interface
+// thread.
 bool StopDownloadThreads(DownloadPhase& phase);
 
-// The last step of the stop for the job list: frees it under the lock, unless a worker was ended
+// The last step of the stop for the job list: frees it under the lock, unless a thread was ended
 // by force (it may have died holding the lock) or the download did not complete. True when it
 // freed the list. User-interface thread, after StopDownloadThreads.
-bool ClearJobsAfterStop(DownloadPhase& phase, bool workerEndedByForce);
+bool ClearJobsAfterStop(DownloadPhase& phase, bool threadEndedByForce);
 
 // Thread bodies, exposed for the tests; the argument is a heap-allocated
 // std::shared_ptr<DownloadPhase>, which the thread deletes when it ends.

@@ -53,3 +53,19 @@ std::vector<std::string> SplitGbkPath(const std::string& path) {
   }
   return parts;
 }
+
+std::string FoldAsciiCase(const std::string& text) {
+  std::string folded = text;
+  for (size_t i = 0; i < folded.size(); i = NextGbkChar(folded, i)) {
+    if (folded[i] >= 'A' && folded[i] <= 'Z') folded[i] = static_cast<char>(folded[i] - 'A' + 'a');
+  }
+  return folded;
+}
+
+bool IsPathInside(const std::string& path, const std::string& folder) {
+  if (folder.empty() || path.size() <= folder.size() + 1) return false;
+  // Folding never joins or splits characters, and folder's text is a whole number of them, so
+  // the byte after it begins a character of path too.
+  const std::string folded = FoldAsciiCase(path);
+  return folded.compare(0, folder.size(), FoldAsciiCase(folder)) == 0 && folded[folder.size()] == '\\';
+}

@@ -34,3 +34,12 @@ std::string FileNameOf(const std::string& path);
 // The parts of a path between separators ("\" or "/", GBK-aware); empty parts are kept, so
 // "\a\\b" gives "", "a", "", "b".
 std::vector<std::string> SplitGbkPath(const std::string& path);
+
+// The text with every single-byte capital A-Z made small. Both bytes of a double-byte character
+// stay as they are, so a trail byte that happens to be a capital letter is not changed. Two paths
+// name the same file when their folded forms are equal (for the ASCII names the installer makes).
+std::string FoldAsciiCase(const std::string& text);
+
+// Whether path names something below folder (compared as FoldAsciiCase does): folder's text, a
+// backslash of its own, and at least one more character. The folder itself is not inside.
+bool IsPathInside(const std::string& path, const std::string& folder);

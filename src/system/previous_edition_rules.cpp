@@ -7,7 +7,9 @@ namespace {
 constexpr char kExecutableSuffix[] = ".exe";
 constexpr size_t kSplitWithoutExecutable = 3;
 constexpr const char* kWizardMarkers[] = {"Zentrix", "卫士", "- InstallShield Wizard"};
-constexpr const char* kProductClasses[] = {"#32770", "DravoMainWindowClass"};
+constexpr char kProductWindowClass[] = "DravoMainWindowClass";
+constexpr const char* kProductClasses[] = {"#32770", kProductWindowClass};
+constexpr char kProductProgram[] = "main.exe";
 
 }  // namespace
 
@@ -45,4 +47,12 @@ bool IsProductWindow(const std::string& title, const std::string& className, con
     if (className == productClass) return true;
   }
   return false;
+}
+
+bool MayTerminateUnansweredCopy(const std::string& className, const std::string& imagePath,
+                                const std::string& installDir) {
+  if (className == kProductWindowClass) return true;
+  if (imagePath.empty()) return false;
+  if (FoldAsciiCase(FileNameOf(imagePath)) == kProductProgram) return true;
+  return IsPathInside(imagePath, installDir);
 }

@@ -26,3 +26,12 @@ bool IsOldSetupWizardTitle(const std::string& title);
 // A running copy of the product: a title holding FullName and one of the product's classes.
 // An empty FullName matches nothing, or every window on the machine would be asked to exit.
 bool IsProductWindow(const std::string& title, const std::string& className, const std::string& fullName);
+
+// Whether the process behind a matching window that did not give the agreed answer may be
+// terminated. A window of the product's own class may have it terminated. A system dialog may
+// belong to any program (a file manager's properties dialog titled "Brenlo 属性", the product
+// uninstaller's message box), so its process is terminated only when its program is the
+// product's: a file named main.exe, or any program inside the install folder. An image path that
+// could not be read ("") is nobody's.
+bool MayTerminateUnansweredCopy(const std::string& className, const std::string& imagePath,
+                                const std::string& installDir);

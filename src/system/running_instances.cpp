@@ -43,9 +43,23 @@ BOOL CALLBACK WaitForOldSetupWindow(HWND window, LPARAM) {
   return TRUE;
 }
 
-void TerminateProduct(DWORD processId) {
-  UniqueKernelHandle process(::OpenProcess(PROCESS_TERMINATE, TRUE, processId));
-  if (process) ::TerminateProcess(process.get(), 0);
+// The full path of the process's program, or "" when it cannot be read.
+std::string ImagePath(HANDLE process) {
+  char path[MAX_PATH] = {};
+  DWORD length = sizeof path;
+  if (!::QueryFullProcessImageNameA(process, 0, path, &length)) return std::string();
+  return std::string(path, length);
+}
+
+// The process that owns the window, opened for termination and for reading its program's path.
+// Held from before the exit request on, the handle keeps the process id from passing to another
+// process meanwhile; the id is read again once the handle is held, so that a window whose owner
+// ended just before the opening cannot lend its stale id to a newcomer.
+UniqueKernelHandle OpenWindowOwner(HWND window, DWORD processId) {
+  UniqueKernelHandle process(::OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, processId));
+  DWORD owner = 0;
+  if (process && (::GetWindowThreadProcessId(window, &owner) == 0 || owner != processId)) process.reset();
+  return process;
 }
 
 BOOL CALLBACK CloseProductWindow(HWND window, LPARAM parameter) {
@@ -53,13 +67,15 @@ BOOL CALLBACK CloseProductWindow(HWND window, LPARAM parameter) {
   if (!installDir) return TRUE;
   const std::string fullName = ReadCapitalText(*installDir, "FullName", "Kaskel");
   const std::string title = WindowTitle(window);
-  if (!IsProductWindow(title, WindowClass(window), fullName)) return TRUE;
+  const std::string className = WindowClass(window);
+  if (!IsProductWindow(title, className, fullName)) return TRUE;
 
   DWORD processId = 0;
   ::GetWindowThreadProcessId(window, &processId);
   // The installer's own dialog has the system dialog class too: a FullName that its caption
   // happens to contain must not make the installer ask, and then terminate, itself.
   if (processId == ::GetCurrentProcessId()) return TRUE;
+  UniqueKernelHandle owner = OpenWindowOwner(window, processId);
   const UINT exitRequest = ::RegisterWindowMessageA(("exit " + title).c_str());
   DWORD_PTR answer = 0;
   // A copy that hangs is treated like one that gives the wrong answer.
@@ -77,8 +93,10 @@ BOOL CALLBACK CloseProductWindow(HWND window, LPARAM parameter) {
     }
     return FALSE;
   }
-  TerminateProduct(processId);
-  ::Sleep(waits.settle);
+  if (owner && MayTerminateUnansweredCopy(className, ImagePath(owner.get()), *installDir)) {
+    ::TerminateProcess(owner.get(), 0);
+    ::Sleep(waits.settle);
+  }
   return TRUE;
 }
 
@@ -101,8 +119,12 @@ void RemovePreviousInstallation(int32_t perMachine) {
                        &startup, &started)) {
     UniqueKernelHandle thread(started.hThread);
     UniqueKernelHandle process(started.hProcess);
+    // One bound for both waits: a program whose first thread ends late gets only what is left of
+    // it for the rest of the process.
+    const DWORD start = ::GetTickCount();
     ::WaitForSingleObject(thread.get(), waits.uninstaller);
-    ::WaitForSingleObject(process.get(), waits.uninstaller);
+    const DWORD spent = ::GetTickCount() - start;
+    ::WaitForSingleObject(process.get(), spent < waits.uninstaller ? waits.uninstaller - spent : 0);
   }
   ::Sleep(kAfterUninstallerMs);
   ::EnumWindows(&WaitForOldSetupWindow, 0);

@@ -14,13 +14,14 @@
 void RemovePreviousInstallation(int32_t perMachine);
 
 // Asks the product's windows (titles holding [Soft] FullName of installDir\capital.ini) to exit;
-// a copy that does not answer [Soft] UpdateExitReturn is terminated. Returns what EnumWindows
+// a copy that does not answer [Soft] UpdateExitReturn is terminated, a system dialog's only when
+// its program is the product's (see MayTerminateUnansweredCopy). Returns what EnumWindows
 // returned.
 BOOL CloseRunningInstances(const std::string& installDir);
 
 // The bounds of the waits above, in milliseconds.
 struct PreviousEditionWaits {
-  DWORD uninstaller = 10 * 60 * 1000;
+  DWORD uninstaller = 10 * 60 * 1000;  // its first thread and its process together
   DWORD setupWizard = 10 * 60 * 1000;
   DWORD exitAnswer = 30 * 1000;
   DWORD exitedProduct = 30 * 1000;

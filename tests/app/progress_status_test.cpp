@@ -6,6 +6,16 @@
 
 namespace {
 
+// The promotional rows as the user reads them, in their order.
+const char* const kExpectedRows[] = {
+    "全行业最彻底的永久免费平台",
+    "别人高价指标功能  永久免费",
+    "别人高价主力资金分析功能  永久免费",
+    "别人高价基金、QFII、私募跟庄功能  永久免费",
+    "金牛炒股大赛10大高手实时持仓  永久免费",
+    "主流股票软件付费功能  永久免费是我们的承诺",
+};
+
 TEST(ProgressText, TruncatesTheFloatPercentage) {
   const struct {
     float fraction;
@@ -23,21 +33,22 @@ TEST(ProgressText, TruncatesTheFloatPercentage) {
   for (const auto& c : cases) EXPECT_EQ(FormatProgressText(c.fraction), c.text) << c.fraction;
 }
 
-TEST(StatusLine, PromotionalLinesAndFailureLineHaveTheirLengths) {
-  EXPECT_EQ(std::strlen(kPromotionalLines[4]), 38u);
-  EXPECT_EQ(std::strlen(kNetworkFailureLine), 60u);
-  // Rows 1 to 5 put two blanks before the closing promise.
-  for (int row = 1; row < kPromotionalLineCount; ++row) {
-    EXPECT_NE(std::strstr(kPromotionalLines[row], "  永久免费"), nullptr) << row;
+TEST(StatusLine, PromotionalLinesAndFailureLineAreTheTexts) {
+  ASSERT_EQ(kPromotionalLineCount, 6);
+  for (int row = 0; row < kPromotionalLineCount; ++row) {
+    EXPECT_STREQ(kPromotionalLines[row], kExpectedRows[row]) << "row " << row;
   }
+  EXPECT_EQ(std::strlen(kExpectedRows[4]), 38u);
+  EXPECT_STREQ(kNetworkFailureLine, "连接服务器失败，请检查网络。网络正常后，系统将自动进行安装。");
+  EXPECT_EQ(std::strlen(kNetworkFailureLine), 60u);
 }
 
 TEST(StatusLine, RotatesEveryThreeSecondsStartingWithRowZeroTwice) {
   StatusLine line;
-  EXPECT_EQ(line.statusText, kPromotionalLines[0]);
+  EXPECT_EQ(line.statusText, kExpectedRows[0]);
   uint32_t now = 1000;
   AdvanceStatusLine(line, now, false);
-  EXPECT_EQ(line.statusText, kPromotionalLines[0]);
+  EXPECT_EQ(line.statusText, kExpectedRows[0]);
   EXPECT_EQ(line.sloganIndex, 0);
   // Not yet: 2,999 ms after the first tick.
   AdvanceStatusLine(line, now + 2999, false);
@@ -47,9 +58,9 @@ TEST(StatusLine, RotatesEveryThreeSecondsStartingWithRowZeroTwice) {
   for (int row : expectedRows) {
     now += 3000;
     AdvanceStatusLine(line, now, false);
-    EXPECT_EQ(line.statusText, kPromotionalLines[row]) << "at " << now;
+    EXPECT_EQ(line.statusText, kExpectedRows[row]) << "at " << now;
     AdvanceStatusLine(line, now + 200, false);  // a tick in between changes nothing
-    EXPECT_EQ(line.statusText, kPromotionalLines[row]);
+    EXPECT_EQ(line.statusText, kExpectedRows[row]);
   }
 }
 
@@ -73,7 +84,7 @@ TEST(StatusLine, NetworkFailureHoldsTheRotation) {
   }
   // Back online long after the last rotation: the next row at once.
   AdvanceStatusLine(line, 20000, false);
-  EXPECT_EQ(line.statusText, kPromotionalLines[1]);
+  EXPECT_EQ(line.statusText, kExpectedRows[1]);
   EXPECT_EQ(line.sloganIndex, 2);
 
   // A failing first tick starts the rotation clock all the same.

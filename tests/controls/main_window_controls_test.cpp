@@ -126,6 +126,83 @@ TEST(MainWindowControls, AgreementBoxStartsCheckedAndToggles) {
   });
 }
 
+// What a button with a background picture should show: the picture beneath it with the icon
+// drawn over it at the button's corner.
+ScreenCapture ComposeFace(HWND window, const ResourcePicture& picture, const RECT& button, int iconId) {
+  HDC dc = ::GetDC(window);
+  HDC memory = ::CreateCompatibleDC(dc);
+  HBITMAP bitmap = ::CreateCompatibleBitmap(dc, 600, 300);
+  HGDIOBJ previous = ::SelectObject(memory, bitmap);
+  RenderResourcePicture(picture, memory);
+  HICON icon = LoadButtonIcon(iconId);
+  ::DrawIconEx(memory, button.left, button.top, icon, 0, 0, 0, nullptr, DI_NORMAL);
+  ::DestroyIcon(icon);
+  ScreenCapture composed = CaptureDc(memory, button.left, button.top, button.right - button.left, button.bottom - button.top);
+  ::SelectObject(memory, previous);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(memory);
+  ::ReleaseDC(window, dc);
+  return composed;
+}
+
+// Pixels of the shown face that differ from the expected one, with the first of them.
+std::string FaceMismatch(HWND window, const ResourcePicture& picture, const RECT& button, int iconId) {
+  FlushPaint(window);
+  HDC dc = ::GetDC(window);
+  const ScreenCapture shown =
+      CaptureDc(dc, button.left, button.top, button.right - button.left, button.bottom - button.top);
+  ::ReleaseDC(window, dc);
+  const ScreenCapture expected = ComposeFace(window, picture, button, iconId);
+  int mismatches = 0;
+  std::string first;
+  for (int y = 0; y < shown.height; ++y) {
+    for (int x = 0; x < shown.width; ++x) {
+      if (ColourDistance(shown.At(x, y), expected.At(x, y)) <= 3) continue;
+      if (mismatches++ == 0) first = " first at " + std::to_string(x) + ", " + std::to_string(y);
+    }
+  }
+  return mismatches == 0 ? "" : std::to_string(mismatches) + " pixels differ from icon " + std::to_string(iconId) + first;
+}
+
+TEST(MainWindowControls, TheAgreementAndTheCustomInstallButtonChangeTheFaces) {
+  constexpr RECT kInstallButton = {289, 160, 484, 199};
+  constexpr RECT kCustomButton = {465, 277, 587, 300};
+  struct Step {
+    const char* what;
+    int clicked;
+    RECT face;
+    int icon;      // with the pointer elsewhere: the out icon, or the only one
+    int hoverIcon;  // with the pointer over the button
+  };
+  const Step steps[] = {
+      {"agreement unticked", IDC_AGREE, kInstallButton, IDI_INSTALL_DISABLED, IDI_INSTALL_DISABLED},
+      {"agreement ticked again", IDC_AGREE, kInstallButton, IDI_INSTALL_OUT, IDI_INSTALL_IN},
+      {"custom area opened", IDC_CUSTOM, kCustomButton, IDI_CUSTOM_UP_OUT, IDI_CUSTOM_UP_IN},
+      {"custom area closed", IDC_CUSTOM, kCustomButton, IDI_CUSTOM_DOWN_OUT, IDI_CUSTOM_DOWN_IN},
+  };
+  // Moves the pointer to a client point of the window and tells the button beneath it.
+  auto movePointer = [](HWND window, HWND button, POINT at) {
+    ::ClientToScreen(window, &at);
+    ::SetCursorPos(at.x, at.y);
+    ::ScreenToClient(button, &at);
+    ::SendMessageA(button, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+  };
+  RunMainWindow([&](HWND hwnd, WatchedWindow& window) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
+      ClickControl(::GetDlgItem(hwnd, step.clicked));
+      // Keyboard focus on a face would change its background.
+      ::SetFocus(hwnd);
+      EXPECT_EQ(FaceMismatch(hwnd, window.readyPicture, step.face, step.icon), "");
+
+      HWND button = ::ChildWindowFromPoint(hwnd, {step.face.left + 20, step.face.top + 10});
+      movePointer(hwnd, button, {step.face.left + 20, step.face.top + 10});
+      EXPECT_EQ(FaceMismatch(hwnd, window.readyPicture, step.face, step.hoverIcon), "") << "pointer over it";
+      movePointer(hwnd, button, {300, 100});
+    }
+  });
+}
+
 TEST(MainWindowControls, LicenceLinkOpensTheAgreementOverTheWindow) {
   RunMainWindow([](HWND hwnd, WatchedWindow& window) {
     ::MoveWindow(hwnd, 100, 100, 600, 300, TRUE);

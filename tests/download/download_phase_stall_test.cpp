@@ -1,6 +1,7 @@
-// Closing over a stalled transfer: the worker blocked in it is ended by force after its wait,
-// the list is left alone, and the process goes on unharmed. On its own in a program, because a
-// thread ended by force may leave the process in a state no other test should inherit.
+// Stopping workers in the middle of transfers: one that is receiving ends within one read, one
+// blocked in a stalled transfer is ended by force after its wait, the list is left alone, and
+// the process goes on unharmed. On its own in a program, because a thread ended by force may
+// leave the process in a state no other test should inherit; the test that ends none comes first.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,6 +18,42 @@
 namespace {
 
 constexpr DWORD kTimeoutMs = 30000;
+constexpr DWORD kWorkerStopWaitMs = 5000;
+
+// A phase that installs the release from the primary server into the folder.
+std::shared_ptr<DownloadPhase> PhaseFor(const TestServerClient& primary, const ServedRelease& release,
+                                        const ScratchFolder& install) {
+  auto phase = std::make_shared<DownloadPhase>();
+  phase->installContext.SetInstallDir(install.path());
+  phase->installContext.SetServerUrl(primary.Url(release.BasePath()));
+  phase->installContext.primaryHost = primary.hostPort();
+  phase->installContext.secondaryHost = primary.hostPort();
+  return phase;
+}
+
+TEST(DownloadPhaseStall, AWorkerReceivingAFileEndsWithinOneReadOfTheStop) {
+  const TestServerClient primary = TestServerClient::FromEnvironment("PRIMARY");
+  ASSERT_TRUE(primary.valid()) << "run under with_servers.py";
+  ASSERT_TRUE(primary.Reset());
+  ServedRelease release("slow", {{"\\slow.bin", std::string(300000, 's')}});
+  ASSERT_TRUE(release.valid()) << release.error();
+  const std::string slow = release.FilePath("\\slow.bin");
+  // 16 KiB/s: the whole file would take 18 s, one read of 10,240 bytes 0.6 s.
+  ASSERT_TRUE(primary.SetFaults("{\"" + slow + "\": {\"rate\": 16384}}"));
+  ScratchFolder install("download_phase_slow");
+
+  auto phase = PhaseFor(primary, release, install);
+  ASSERT_TRUE(StartInstallThread(phase));
+  ASSERT_TRUE(WaitUntil([&] { return primary.RequestCount(slow) == 1 && !phase->installThread.load(); }, kTimeoutMs));
+  WaitUntil([] { return false; }, 1500);  // a few reads in
+
+  const DWORD start = ::GetTickCount();
+  EXPECT_FALSE(StopDownloadThreads(*phase)) << "the receiving worker was ended by force";
+  const DWORD elapsed = ::GetTickCount() - start;
+  EXPECT_LT(elapsed, 2500u) << "one read and the end of the transfer";
+  EXPECT_EQ(phase->downloadComplete.load(), 0);
+  EXPECT_EQ(primary.RequestCount(slow), 1) << "the stopped worker did not try again";
+}
 
 TEST(DownloadPhaseStall, AWorkerBlockedInAStalledTransferIsEndedByForce) {
   const TestServerClient primary = TestServerClient::FromEnvironment("PRIMARY");
@@ -28,11 +65,7 @@ TEST(DownloadPhaseStall, AWorkerBlockedInAStalledTransferIsEndedByForce) {
   ASSERT_TRUE(primary.SetFaults("{\"" + stalled + "\": {\"stall_after\": 0, \"stall_seconds\": 60}}"));
   ScratchFolder install("download_phase_stall");
 
-  auto phase = std::make_shared<DownloadPhase>();
-  phase->installContext.SetInstallDir(install.path());
-  phase->installContext.SetServerUrl(primary.Url(release.BasePath()));
-  phase->installContext.primaryHost = primary.hostPort();
-  phase->installContext.secondaryHost = primary.hostPort();
+  auto phase = PhaseFor(primary, release, install);
   ASSERT_TRUE(StartAnimationThread(phase));
   ASSERT_TRUE(StartInstallThread(phase));
   ASSERT_TRUE(WaitUntil([&] { return primary.RequestCount(release.FilePath("\\other.bin")) == 1; }, kTimeoutMs));
@@ -41,8 +74,10 @@ TEST(DownloadPhaseStall, AWorkerBlockedInAStalledTransferIsEndedByForce) {
   const DWORD start = ::GetTickCount();
   EXPECT_TRUE(StopDownloadThreads(*phase)) << "the stalled worker is ended by force";
   const DWORD elapsed = ::GetTickCount() - start;
-  // One worker's 5,000 ms wait; the animation and the idle workers end at once.
-  EXPECT_LT(elapsed, 15000u);
+  // The stalled worker's own wait and no more: the animation and the idle workers end at once,
+  // and one more wait of either would pass the bound.
+  EXPECT_GE(elapsed + 100, kWorkerStopWaitMs);
+  EXPECT_LT(elapsed, kWorkerStopWaitMs + 900) << "the stop took " << elapsed << " ms";
   for (const std::atomic<HANDLE>& slot : phase->workerThreads) EXPECT_EQ(slot.load(), nullptr);
   EXPECT_EQ(phase->animationThread.load(), nullptr);
   EXPECT_EQ(phase->downloadComplete.load(), 0);

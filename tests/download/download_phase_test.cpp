@@ -81,6 +81,16 @@ class DownloadPhaseTest : public ::testing::Test {
 
   std::string StagedPath(const std::string& relativePath) const { return install_.path() + "\\data\\update" + relativePath; }
 
+  // The install thread's work up to the workers, done here so that a test can run each step.
+  static void LoadJobs(DownloadPhase& phase) {
+    InstallContext& context = phase.installContext;
+    const std::string downloadUrl = context.GetServerUrl() + "/r1";
+    context.SetDownloadUrl(downloadUrl);
+    ASSERT_TRUE(FetchToFile(FileListUrl(downloadUrl), FileListPath(context.GetStagingDir())));
+    ASSERT_TRUE(LoadJobList(FileListPath(context.GetStagingDir()), context.jobs, context.lock));
+    phase.jobsTotal.store(ClassifyJobs(context.GetInstallDir(), context.GetStagingDir(), context.jobs, context.lock));
+  }
+
   static bool PhaseOver(const DownloadPhase& phase) {
     if (phase.installThread.load()) return false;
     for (const std::atomic<HANDLE>& slot : phase.workerThreads) {
@@ -166,13 +176,7 @@ TEST_F(TenFilesTest, DownloadsOnlyTheMissingFilesAndEndsAtExactlyOne) {
 
 TEST_F(TenFilesTest, ProgressMovesOneFileAtATime) {
   auto phase = NewPhase(release_);
-  InstallContext& context = phase->installContext;
-  // The install thread's work up to the workers, done here so the test can run each step.
-  const std::string downloadUrl = context.GetServerUrl() + "/r1";
-  context.SetDownloadUrl(downloadUrl);
-  ASSERT_TRUE(FetchToFile(FileListUrl(downloadUrl), FileListPath(context.GetStagingDir())));
-  ASSERT_TRUE(LoadJobList(FileListPath(context.GetStagingDir()), context.jobs, context.lock));
-  phase->jobsTotal.store(ClassifyJobs(context.GetInstallDir(), context.GetStagingDir(), context.jobs, context.lock));
+  ASSERT_NO_FATAL_FAILURE(LoadJobs(*phase));
   ASSERT_EQ(phase->jobsTotal.load(), 4);
 
   for (float expected : {0.25f, 0.5f, 0.75f, 1.0f}) {
@@ -182,6 +186,91 @@ TEST_F(TenFilesTest, ProgressMovesOneFileAtATime) {
   EXPECT_FALSE(DownloadOneJob(*phase)) << "nothing left to take";
   EXPECT_EQ(phase->progressFraction.load(), 1.0f);
   EXPECT_EQ(phase->networkFailed.load(), 0);
+}
+
+TEST_F(DownloadPhaseTest, ProgressNeverFallsAndEndsAtExactlyOne) {
+  // Many tiny files: the three workers finish files close together and keep crossing each other
+  // between counting a file and storing its fraction.
+  constexpr int kFiles = 300;
+  std::vector<ProductFile> files;
+  for (int i = 0; i < kFiles; ++i) files.push_back({"\\t" + std::to_string(i) + ".txt", std::to_string(i)});
+  ServedRelease release("tiny_files", files);
+  ASSERT_TRUE(release.valid()) << release.error();
+  auto phase = NewPhase(release);
+
+  std::atomic<bool> sampling{true};
+  std::vector<std::pair<float, float>> falls;  // the value before and after each fall seen
+  std::thread sampler([&] {
+    float last = 0.0f;
+    while (sampling.load()) {
+      const float now = phase->progressFraction.load();
+      if (now < last && falls.size() < 10) falls.emplace_back(last, now);
+      last = now;
+      std::this_thread::yield();
+    }
+  });
+  // The list's lock is busy now and then, as while another worker takes or returns a job: the
+  // workers that finished a file meanwhile queue for it together.
+  std::thread busyList([&] {
+    while (sampling.load()) {
+      {
+        std::lock_guard<CriticalSection> guard(phase->installContext.lock);
+        ::Sleep(5);
+      }
+      ::Sleep(1);
+    }
+  });
+  ASSERT_TRUE(StartInstallThread(phase));
+  const bool ended = WaitForPhaseEnd(*phase);
+  sampling = false;
+  sampler.join();
+  busyList.join();
+  ASSERT_TRUE(ended);
+
+  EXPECT_EQ(phase->jobsDone.load(), kFiles);
+  EXPECT_EQ(phase->downloadComplete.load(), 1);
+  for (const auto& fall : falls) ADD_FAILURE() << "the fraction fell from " << fall.first << " to " << fall.second;
+  EXPECT_EQ(Bits(phase->progressFraction.load()), Bits(1.0f)) << phase->progressFraction.load();
+}
+
+// An idle worker waits for the list to change, with a short safety net (250 ms) in case a signal
+// is missed; that net would hide a missing signal. Here the waiter waits far longer, so it wakes
+// in time only through the signal of a job handed back or of the last file finished.
+TEST_F(DownloadPhaseTest, AnIdleWorkerIsWokenAtOnceByAJobHandedBackAndByTheLastFile) {
+  struct Case {
+    const char* name;
+    bool failOnce;  // the file's first answer is 503
+    std::function<void(DownloadPhase&)> act;
+  } cases[] = {
+      {"a failed job handed back", true, [](DownloadPhase& p) { EXPECT_FALSE(DownloadOneJob(p)); }},
+      {"the last file finished", false, [](DownloadPhase& p) {
+         WorkerLoop(p);
+         EXPECT_EQ(p.downloadComplete.load(), 1);
+       }},
+  };
+  constexpr DWORD kWaiterMs = 20000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServedRelease release(std::string("wake_") + (c.failOnce ? "handed_back" : "last_file"), {{"\\a.bin", "a"}});
+    ASSERT_TRUE(release.valid()) << release.error();
+    const std::string faults = "{\"" + release.FilePath("\\a.bin") + "\": {\"status\": 503, \"times\": 1}}";
+    ASSERT_TRUE(primary_.SetFaults(c.failOnce ? faults : "{}"));
+    auto phase = NewPhase(release);
+    ASSERT_NO_FATAL_FAILURE(LoadJobs(*phase));
+
+    std::atomic<DWORD> wokeAt{0};
+    std::thread waiter([&] {
+      phase->WaitForListChange(kWaiterMs);
+      wokeAt = ::GetTickCount();
+    });
+    const DWORD actStart = ::GetTickCount();
+    c.act(*phase);
+    const DWORD actEnd = ::GetTickCount();
+    waiter.join();
+    EXPECT_GE(static_cast<int32_t>(wokeAt.load() - actStart), 0) << "woken before anything happened";
+    const int32_t wakeMs = static_cast<int32_t>(wokeAt.load() - actEnd);
+    EXPECT_LT(wakeMs, 1000) << "the idle worker woke " << wakeMs << " ms after the step";
+  }
 }
 
 TEST_F(DownloadPhaseTest, ASizeZeroEntryIsInPlaceWithoutARequest) {
@@ -286,10 +375,27 @@ TEST_F(DownloadPhaseTest, EveryFileAlreadyCorrectStartsNoWorker) {
   ASSERT_TRUE(release.valid()) << release.error();
   for (const ProductFile& file : files) ASSERT_TRUE(WriteBytes(install_.path() + file.relativePath, file.bytes));
   auto phase = NewPhase(release);
+  // A worker started with nothing to do would end at once, so the slots are watched all along.
+  std::atomic<bool> watching{true};
+  std::atomic<bool> slotFilled{false};
+  std::thread watcher([&] {
+    while (watching.load()) {
+      for (const std::atomic<HANDLE>& slot : phase->workerThreads) {
+        if (slot.load()) slotFilled = true;
+      }
+      std::this_thread::yield();
+    }
+  });
   ASSERT_TRUE(StartAnimationThread(phase));
   ASSERT_TRUE(StartInstallThread(phase));
-  ASSERT_TRUE(WaitForPhaseEnd(*phase));
+  const bool ended = WaitForPhaseEnd(*phase);
+  watching = false;
+  watcher.join();
+  ASSERT_TRUE(ended);
 
+  EXPECT_FALSE(slotFilled.load()) << "a worker slot held a thread";
+  // A worker that ran would also have found the list settled and stopped the mark.
+  EXPECT_EQ(phase->animationRunning.load(), 1) << "a worker declared the download finished";
   EXPECT_EQ(phase->jobsTotal.load(), 0);
   EXPECT_EQ(phase->downloadComplete.load(), 1);
   EXPECT_EQ(phase->progressFraction.load(), 0.0f) << "no file counted, the percentage stays at 0";

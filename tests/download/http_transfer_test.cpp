@@ -8,8 +8,10 @@
 #include <wininet.h>
 
 #include <string>
+#include <thread>
 
 #include "download/url_rules.h"
+#include "framework/handle.h"
 #include "support/scratch_folder.h"
 #include "support/test_server_client.h"
 
@@ -120,6 +122,31 @@ TEST_F(HttpTransferTest, ASignalledStopEndsTheTransferBeforeTheNextRead) {
   ::ResetEvent(stop.get());
   EXPECT_TRUE(FetchToFile(Url("/f"), scratch_ / "stopped.bin", options));
   EXPECT_EQ(ReadBytes(scratch_ / "stopped.bin"), Generated(100000));
+}
+
+TEST_F(HttpTransferTest, AStopEndsATransferThatIsStillReceivingWithinOneRead) {
+  // 512 KiB at 16 KiB/s would take half a minute; one read of 10,240 bytes takes 0.6 s.
+  ASSERT_TRUE(server_.SetFaults(R"({"/slow": {"generate": 524288, "rate": 16384}})"));
+  UniqueKernelHandle stop(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  FetchOptions options;
+  options.stopEvent = stop.get();
+  bool fetched = true;
+  DWORD endedAt = 0;
+  std::thread fetcher([&] {
+    fetched = FetchToFile(Url("/slow"), scratch_ / "slow.bin", options);
+    endedAt = ::GetTickCount();
+  });
+  for (int i = 0; i < 300 && server_.RequestCount("/slow") == 0; ++i) ::Sleep(10);
+  ::Sleep(1500);  // a few reads in
+  const DWORD stoppedAt = ::GetTickCount();
+  ::SetEvent(stop.get());
+  fetcher.join();
+  EXPECT_FALSE(fetched);
+  EXPECT_LT(endedAt - stoppedAt, 2000u) << "the transfer went on after the stop";
+  const std::string partial = ReadBytes(scratch_ / "slow.bin");
+  EXPECT_GT(partial.size(), 0u);
+  EXPECT_LT(partial.size(), 524288u / 2);
+  EXPECT_EQ(partial, Generated(partial.size()));
 }
 
 TEST_F(HttpTransferTest, NothingIsSentWhenTheLocalFileCannotBeOpened) {

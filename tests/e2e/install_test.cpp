@@ -390,6 +390,104 @@ TEST_F(Install, CloseAsksOnTheReadyAndInstallingPagesButNotOnTheFinishedPage) {
       << (WaitForMessageDialog(installer, window, kCloseQuestion, 0) ? " (it asked the close question)" : "");
 }
 
+// Closing while files arrive: a worker that is receiving ends within one read, one whose read
+// waits on a silent server is ended by force after its 5 s; either way the process is gone at
+// once after that, so no staged file stays locked and the next run installs everything.
+TEST_F(Install, ClosingWhileFilesArriveEndsTheProcessAtOnceAndTheNextRunInstalls) {
+  // About 16 KiB/s: main.exe alone would take a quarter of a minute.
+  const std::string slow = "{\"rate\": 16384}";
+  const std::string silent = "{\"stall_after\": 0, \"stall_seconds\": 60}";
+  const std::string slowLarge = "{\"rate\": 16384, \"generate\": 1048576}";
+  // Under Wine on Xvfb, hiding each window (the question, then the installer's) waits up to 2 s
+  // for a window manager that is not there; that is in these bounds too.
+  constexpr DWORD kGoneWithinMs = 7000;
+  constexpr DWORD kWorkerStopWaitMs = 5000;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> faults;  // product file, its fault
+    bool escape;  // Esc on the installing page; otherwise the close button and its question
+    DWORD goneWithinMs;
+  } cases[] = {
+      {"close button, main.exe arriving at 16 KiB/s", {{"main.exe", slow}}, false, kGoneWithinMs},
+      // The three workers each on a file that arrives slowly (capital.ini as 1 MiB of other bytes).
+      {"Esc, three files arriving at 16 KiB/s",
+       {{"main.exe", slow}, {"uninstal.exe", slow}, {"capital.ini", slowLarge}}, true, kGoneWithinMs},
+      // Left to the forced end after the worker's wait: nothing arrives, so there is no next read.
+      {"close button, main.exe's server silent", {{"main.exe", silent}}, false, kGoneWithinMs + kWorkerStopWaitMs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CleanPrefix();
+    std::string faults = "{";
+    for (const auto& fault : c.faults) {
+      if (faults.size() > 1) faults += ", ";
+      faults += "\"" + ReleasePath(fault.first) + "\": " + fault.second;
+    }
+    SetDownloadFaults(faults + "}");
+    {
+      InstalProcess installer;
+      HWND window = StartInstall(installer, kProposedInstallDir);
+      ASSERT_NE(window, nullptr);
+      auto requested = [&](const std::string& file) {
+        return primary_.RequestCount(ReleasePath(file)) + secondary_.RequestCount(ReleasePath(file)) >= 1;
+      };
+      for (const auto& fault : c.faults) {
+        ASSERT_TRUE(WaitUntil([&] { return requested(fault.first); }, kStepTimeoutMs))
+            << fault.first << " was never asked for: " << DescribeInstaller(window);
+      }
+      WaitUntil([] { return false; }, 1000);  // bytes are on their way meanwhile
+      ASSERT_EQ(ShownPage(window), kInstallingPage) << DescribeInstaller(window);
+
+      DWORD closedAt = 0;
+      if (c.escape) {
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof gui;
+        ::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &gui);
+        closedAt = ::GetTickCount();
+        ASSERT_TRUE(::PostMessageA(gui.hwndFocus ? gui.hwndFocus : window, WM_KEYDOWN, VK_ESCAPE, 0x00010001));
+      } else {
+        ASSERT_TRUE(PostClick(window, IDC_CLOSE));
+        HWND question = WaitForMessageDialog(installer, window, kCloseQuestion, kStepTimeoutMs);
+        ASSERT_NE(question, nullptr) << "the close button asked nothing";
+        closedAt = ::GetTickCount();
+        ASSERT_TRUE(PostClick(question, IDC_MSG_CANCEL));
+      }
+      const bool gone = installer.WaitForExit(kStepTimeoutMs);
+      const DWORD goneAfterMs = ::GetTickCount() - closedAt;
+      ASSERT_TRUE(gone) << "the installer still runs " << kStepTimeoutMs << " ms after the close";
+      EXPECT_LT(goneAfterMs, c.goneWithinMs) << "the installer ended " << goneAfterMs << " ms after the close";
+    }
+
+    // The mutex went with the process, and no staged file is held: the next run installs all.
+    ASSERT_TRUE(primary_.SetFaults("{}") && secondary_.SetFaults("{}"));
+    InstalProcess second;
+    HWND window = StartInstall(second, kProposedInstallDir);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(second.FindMessageBox("已有一个安装程序正在运行"), nullptr);
+    ASSERT_TRUE(WaitForPage(window, kFinishedPage, kFinishTimeoutMs)) << DescribeInstaller(window);
+    ExpectProductFiles(kProposedInstallDir);
+    ASSERT_TRUE(PostClick(window, IDC_CLOSE));
+    ASSERT_TRUE(second.WaitForExit(kStepTimeoutMs));
+  }
+}
+
+// The window is gone before the completion report is: the process waits for the report while its
+// host is slow, so the completion record gets there and UseTime is written.
+TEST_F(Install, TheCompletionReportArrivesFromASlowHostAfterTheFinishedPageClosed) {
+  const std::string completion = "/tools/pustat2/product/statistics/4001/1/" + GetDeviceId() + "/install";
+  // The analytics endpoint is on the same host here, so both of the report's requests wait: 10 s
+  // in all, more than the 2 s Wine takes to hide the window plus the 5 s the process used to give
+  // the report.
+  ASSERT_TRUE(stats_.SetFaults("{\"/i\": {\"delay\": 5}, \"" + completion + "\": {\"delay\": 5}}"));
+  ASSERT_NO_FATAL_FAILURE(InstallAndClose());
+  EXPECT_EQ(stats_.RequestCount(completion), 1) << "no completion record";
+  // Written after both answers, before the process ended.
+  const std::string record = std::string(kProposedInstallDir) + "\\data\\update\\version.ini";
+  char useTime[260] = {};
+  ::GetPrivateProfileStringA("Instal", "UseTime", "", useTime, sizeof useTime, record.c_str());
+  EXPECT_NE(std::string(useTime), "") << record << " has no [Instal] UseTime";
+}
+
 TEST_F(Install, ANetworkOutageShowsTheFailureLineAndTheInstallationRecovers) {
   // No host can give update.ini: one answers 503, the other closes the connection mid-answer.
   const std::string updateIni = "/zentrix/update/update.ini";

@@ -1,4 +1,5 @@
-// The sample uninstaller's decisions: its command line, and which folders it may empty.
+// The sample uninstaller's decisions: its command line, which folders it may empty, and what in
+// them the installation made.
 #include <gtest/gtest.h>
 
 #include "uninstall_rules.h"
@@ -100,6 +101,107 @@ TEST(UninstallRules, UninstallCommandsOfThisFolder) {
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(CommandRunsUninstallerOf(c.command, folder), c.matches) << c.command;
+}
+
+TEST(UninstallRules, OnlyTheTemporaryCopyTakesTheWorkingCopysSwitch) {
+  const std::string folder = "C:\\Maroven\\Tolvar";
+  const std::string temp = "C:\\Users\\me\\AppData\\Local\\Temp\\";
+  struct Case {
+    std::string ownPath;
+    std::string tempFolder;
+    bool honoured;
+  } cases[] = {
+      {temp + "Brenlo-uninstal-42.exe", temp, true},
+      {temp + "a1b2c3\\uninstal.exe", temp, true},  // in a folder of its own below it
+      {"c:\\users\\ME\\appdata\\local\\temp\\u.exe", temp, true},
+      {temp + "u.exe", "C:\\Users\\me\\AppData\\Local\\Temp", true},  // no trailing backslash
+      {folder + "\\uninstal.exe", temp, false},   // the installed copy
+      {"C:\\Users\\me\\AppData\\Local\\Temp2\\u.exe", temp, false},
+      {"C:\\Users\\me\\Desktop\\uninstal.exe", temp, false},
+      {temp + "u.exe", "", false},
+      // A temporary folder inside the install folder still leaves the installed copy out.
+      {folder + "\\uninstal.exe", "C:\\Maroven\\", false},
+      {"C:\\" + kTrail5C + "\\u.exe", "C:\\" + kTrail5C + "\\", true},
+      {"C:\\" + kTrail5C + "u.exe", "C:\\" + kTrail5C + "\\", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunsAsTemporaryCopy(c.ownPath, c.tempFolder, folder), c.honoured) << c.ownPath << " / " << c.tempFolder;
+  }
+}
+
+TEST(UninstallRules, StagingFoldersAreTheDefaultAndAUsableCacheDir) {
+  const std::string folder = "C:\\Maroven\\Tolvar";
+  const std::string defaultStaging = folder + "\\data\\update";
+  struct Case {
+    std::string cacheDir;
+    std::string elsewhere;  // "" when only the default is visited
+  } cases[] = {
+      {"", ""},
+      {"D:\\Cache\\Brenlo", "D:\\Cache\\Brenlo"},
+      {"  D:\\Cache\\Brenlo\\\\ ", "D:\\Cache\\Brenlo"},
+      {"D:\\Cache\\" + kTrail5C, "D:\\Cache\\" + kTrail5C},  // its 0x5C trail byte is no separator
+      {"D:\\Cache", "D:\\Cache"},
+      {"c:\\maroven\\tolvar\\DATA\\update", ""},
+      {"D:\\", ""},
+      {"D:", ""},
+      {"Cache", ""},
+      {"\\\\server\\share\\cache", ""},
+      {"D:\\Cache\\..\\Windows", ""},
+      {"D:\\Cache\\\\x", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> expected = {defaultStaging};
+    if (!c.elsewhere.empty()) expected.push_back(c.elsewhere);
+    EXPECT_EQ(StagingFolders(folder, c.cacheDir), expected) << c.cacheDir;
+  }
+}
+
+TEST(UninstallRules, TheRecordHoldsWhatTheInstallationMade) {
+  const std::string folder = "C:\\Maroven\\Tolvar";
+  const std::string cache = "D:\\Cache";
+  const InstallationRecord made(folder, {folder + "\\data\\update", cache},
+                                {"\\main.exe", "\\data\\" + kTrail5C + "\\quotes.csv"});
+  struct Case {
+    std::string path;
+    bool file;
+  } files[] = {
+      {folder + "\\main.exe", true},
+      {"c:\\MAROVEN\\tolvar\\MAIN.exe", true},
+      {folder + "\\data\\" + kTrail5C + "\\quotes.csv", true},
+      {folder + "\\uninstal.exe", true},
+      {folder + "\\data\\productid.xml", true},
+      {folder + "\\data\\update\\md5.txt", true},
+      {folder + "\\data\\update\\update.ini", true},
+      {folder + "\\data\\update\\version.ini", true},
+      {folder + "\\data\\update\\main.exe", true},  // staged, never moved
+      {cache + "\\md5.txt", true},
+      {cache + "\\data\\" + kTrail5C + "\\quotes.csv", true},
+      {folder + "\\capital.ini", false},  // not listed: not the installation's
+      {folder + "\\server.ini", false},
+      {folder + "\\md5.txt", false},
+      {folder + "\\version.ini", false},
+      {cache + "\\productid.xml", false},
+      {folder + "\\data", false},
+  };
+  for (const Case& c : files) EXPECT_EQ(made.MadeFile(c.path), c.file) << c.path;
+  struct {
+    std::string path;
+    bool holds;
+  } folders[] = {
+      {folder, true},
+      {folder + "\\DATA", true},
+      {folder + "\\data\\" + kTrail5C, true},
+      {folder + "\\data\\update", true},
+      {folder + "\\data\\update\\data", true},
+      {cache, true},
+      {cache + "\\data", true},
+      // 乗 is 81 5C: its trail byte ends no folder named by its lead byte alone.
+      {folder + "\\data\\\x81", false},
+      {folder + "\\user", false},
+      {"C:\\Maroven", false},
+      {"D:\\", false},
+  };
+  for (const auto& c : folders) EXPECT_EQ(made.HoldsMadeFiles(c.path), c.holds) << c.path;
 }
 
 TEST(UninstallRules, CaseIsFoldedOnlyForAsciiLetters) {

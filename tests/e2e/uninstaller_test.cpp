@@ -1,15 +1,19 @@
 // The sample product's uninstaller on an installation laid out by hand as the installer lays it
-// out: files, shortcuts and uninstall entries.
+// out: files, the staging folder's records, shortcuts and uninstall entries.
 #include <windows.h>
 #include <objbase.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "download/job_list_format.h"
 #include "e2e/installation.h"
 #include "framework/handle.h"
+#include "shell_paths.h"
 #include "support/remote_window.h"
 #include "support/scratch_folder.h"
 #include "support/ui_test_support.h"
@@ -24,8 +28,140 @@ const std::string kShallowFolder = "C:\\Tolvar";
 constexpr DWORD kTimeoutMs = 60000;
 constexpr char kConfirmation[] = "确定要从您的计算机中完全卸载 Brenlo";
 constexpr char kDone[] = "Brenlo 已从您的计算机中卸载。";
+constexpr char kKept[] = "以下文件和文件夹不是安装时创建的，已保留：";
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::vector<std::string> Sorted(std::vector<std::string> paths) {
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// What the installer writes into the staging folder besides the product's files: the release's
+// md5.txt (listing `files`, relative paths without the leading backslash) and update.ini, and
+// the version record.
+bool WriteStagingRecords(const std::string& staging, const std::string& folder, const std::vector<std::string>& files) {
+  std::string list;
+  for (const std::string& file : files) {
+    list += FormatJobLine(Digest{}, ReadBytes(folder + "\\" + file).size(), "\\" + file);
+  }
+  return WriteBytes(staging + "\\md5.txt", list) &&
+         WriteBytes(staging + "\\update.ini", "[Version]\r\nFolder=r1\r\nVersion=1.0.0\r\n") &&
+         WriteBytes(staging + "\\version.ini", "[VersionInfo]\r\nCurrentVersion=1.0.0\r\n");
+}
+
+// Starts a program of the host: Wine runs a Linux program that CreateProcess is given. Its
+// handle cannot be waited for, so the caller waits for what it does.
+bool StartHostProgram(const std::wstring& program, const std::wstring& arguments) {
+  std::wstring line = L"\"" + program + L"\" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+    return false;
+  ::CloseHandle(started.hThread);
+  ::CloseHandle(started.hProcess);
+  return true;
+}
+
+// The host's path of a Windows path under Wine, quoted; "" on Windows.
+std::wstring QuotedHostPath(const std::string& path) {
+  using UnixName = char*(__cdecl*)(const wchar_t*);
+  const auto unixName = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unixName) return std::wstring();
+  char* name = unixName(AnsiToWide(path).c_str());
+  if (!name) return std::wstring();
+  std::wstring wide(static_cast<size_t>(::MultiByteToWideChar(CP_UTF8, 0, name, -1, nullptr, 0)), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, name, -1, &wide[0], static_cast<int>(wide.size()));
+  ::HeapFree(::GetProcessHeap(), 0, name);
+  wide.resize(wide.size() - 1);
+  return L"\"" + wide + L"\"";
+}
+
+// The data of a mount point (junction) reparse point, as the file system takes it.
+struct MountPointData {
+  DWORD tag;
+  WORD dataLength;
+  WORD reserved;
+  WORD substituteOffset;
+  WORD substituteLength;
+  WORD printOffset;
+  WORD printLength;
+  wchar_t names[2 * MAX_PATH + 8];
+};
+
+bool IsLink(const std::string& path) {
+  const DWORD a = ::GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Wine makes no links of its own, but shows a symbolic link of the host to a folder as Windows
+// shows a junction, a folder with FILE_ATTRIBUTE_REPARSE_POINT; one to a file it shows as that
+// file.
+bool MakeHostLink(const std::string& link, const std::string& target) {
+  const std::wstring hostTarget = QuotedHostPath(target);
+  const std::wstring hostLink = QuotedHostPath(link);
+  return !hostTarget.empty() && !hostLink.empty() &&
+         StartHostProgram(L"Z:\\bin\\ln", L"-s " + hostTarget + L" " + hostLink) &&
+         WaitUntil([&] { return FileExists(link); }, kTimeoutMs);
+}
+
+// A junction at `link` (a new folder) to the folder `target`; under Wine a host link.
+bool MakeJunction(const std::string& link, const std::string& target) {
+  if (!::CreateDirectoryA(link.c_str(), nullptr)) return false;
+  const std::wstring substitute = L"\\??\\" + AnsiToWide(target);
+  const std::wstring print = AnsiToWide(target);
+  MountPointData data{};
+  data.tag = IO_REPARSE_TAG_MOUNT_POINT;
+  data.substituteLength = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+  data.printOffset = static_cast<WORD>(data.substituteLength + sizeof(wchar_t));
+  data.printLength = static_cast<WORD>(print.size() * sizeof(wchar_t));
+  std::copy(substitute.begin(), substitute.end(), data.names);
+  std::copy(print.begin(), print.end(), data.names + substitute.size() + 1);
+  data.dataLength = static_cast<WORD>(4 * sizeof(WORD) + data.printOffset + data.printLength + sizeof(wchar_t));
+  UniqueFile folder(::CreateFileA(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  DWORD returned = 0;
+  if (folder && ::DeviceIoControl(folder.get(), FSCTL_SET_REPARSE_POINT, &data, data.dataLength + 8, nullptr, 0,
+                                  &returned, nullptr))
+    return true;
+  folder.reset();
+  ::RemoveDirectoryA(link.c_str());
+  return MakeHostLink(link, target) && IsLink(link);
+}
+
+// A symbolic link to a file (Windows lets administrators make them); under Wine a host link.
+bool MakeFileLink(const std::string& link, const std::string& target) {
+  if (::CreateSymbolicLinkA(link.c_str(), target.c_str(), 0) && IsLink(link)) return true;
+  return MakeHostLink(link, target);
+}
+
+// Removes the link itself, never what it points to.
+void RemoveLink(const std::string& link) {
+  if (!FileExists(link) || ::RemoveDirectoryA(link.c_str()) || ::DeleteFileA(link.c_str())) return;
+  const std::wstring hostLink = QuotedHostPath(link);
+  if (!hostLink.empty() && StartHostProgram(L"Z:\\bin\\rm", L"-f " + hostLink))
+    WaitUntil([&] { return !FileExists(link); }, kTimeoutMs);
+}
+
+// Puts the link test's outside back as the clean-up of the prefix expects it: the link gone
+// first, so that nothing walks through it, and nothing read-only.
+class LinkedOutside {
+ public:
+  LinkedOutside(std::vector<std::string> links, std::vector<std::string> readOnly)
+      : links_(std::move(links)), readOnly_(std::move(readOnly)) {}
+  ~LinkedOutside() {
+    for (const std::string& link : links_) RemoveLink(link);
+    for (const std::string& path : readOnly_) ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+  LinkedOutside(const LinkedOutside&) = delete;
+  LinkedOutside& operator=(const LinkedOutside&) = delete;
+
+ private:
+  std::vector<std::string> links_;
+  std::vector<std::string> readOnly_;
+};
 
 class Uninstaller : public ::testing::Test {
  protected:
@@ -39,9 +175,14 @@ class Uninstaller : public ::testing::Test {
     ::CoUninitialize();
   }
 
-  // The installer's outputs for `folder`, with a per-user and a machine-wide entry.
-  static void LayOut(const std::string& folder) {
+  // The installer's outputs for `folder`, with a per-user and a machine-wide entry: the product's
+  // files, the records in the staging folder (by default data\update), data\productid.xml, the
+  // shortcuts and the entries.
+  static void LayOut(const std::string& folder, const std::string& stagingDir = std::string()) {
     ASSERT_TRUE(CopySampleProduct(folder)) << folder;
+    const std::string staging = stagingDir.empty() ? folder + "\\data\\update" : stagingDir;
+    ASSERT_TRUE(WriteStagingRecords(staging, folder, FilesBelow(SampleProductDir()))) << staging;
+    ASSERT_TRUE(WriteBytes(folder + "\\data\\productid.xml", "<campaignId>4001</campaignId>"));
     const ShortcutPaths links = Shortcuts();
     for (const std::string& link : {links.desktop, links.quickLaunch, links.startMenuProduct})
       ASSERT_TRUE(CreateLink(link, folder + "\\main.exe")) << link;
@@ -86,15 +227,19 @@ class Uninstaller : public ::testing::Test {
   std::string report_;
 };
 
-void ExpectNothingOfTheInstallationLeft() {
-  EXPECT_FALSE(FileExists(kFolder)) << "install folder";
-  EXPECT_FALSE(FileExists(kRoot + "\\Maroven")) << "the empty maker folder";
-  EXPECT_TRUE(IsFolder(kRoot)) << "the folder above the maker folder is not the uninstaller's";
+void ExpectShortcutsAndEntriesGone() {
   const ShortcutPaths links = Shortcuts();
   for (const std::string& link : {links.desktop, links.quickLaunch, links.startMenuFolder})
     EXPECT_FALSE(FileExists(link)) << link;
   for (const RegistryKey& key : {UninstallKeys()[0], MachineUninstallKey()})
     EXPECT_FALSE(KeyExists(key)) << key.Describe();
+}
+
+void ExpectNothingOfTheInstallationLeft() {
+  EXPECT_FALSE(FileExists(kFolder)) << "install folder";
+  EXPECT_FALSE(FileExists(kRoot + "\\Maroven")) << "the empty maker folder";
+  EXPECT_TRUE(IsFolder(kRoot)) << "the folder above the maker folder is not the uninstaller's";
+  ExpectShortcutsAndEntriesGone();
 }
 
 TEST_F(Uninstaller, UnattendedRemovesTheFilesShortcutsAndEntries) {
@@ -104,9 +249,83 @@ TEST_F(Uninstaller, UnattendedRemovesTheFilesShortcutsAndEntries) {
   EXPECT_EQ(report.find("result=ok\r\n"), 0u) << report;
   EXPECT_NE(report.find("shortcuts=4\r\n"), std::string::npos) << report;
   EXPECT_NE(report.find("entries=2\r\n"), std::string::npos) << report;
-  EXPECT_NE(report.find("files=" + std::to_string(FilesBelow(SampleProductDir()).size()) + "\r\n"), std::string::npos)
+  // The product's files, the staging folder's three records and data\productid.xml.
+  EXPECT_NE(report.find("files=" + std::to_string(FilesBelow(SampleProductDir()).size() + 4) + "\r\n"),
+            std::string::npos)
       << report;
+  EXPECT_EQ(report.find("kept="), std::string::npos) << report;
   ExpectNothingOfTheInstallationLeft();
+}
+
+TEST_F(Uninstaller, KeepsWhatTheInstallationDidNotMakeAndNamesIt) {
+  LayOut(kFolder);
+  const std::string note = kFolder + "\\我的笔记.txt";
+  const std::string userFolder = kFolder + "\\我的数据";
+  const std::string inData = kFolder + "\\data\\自选股.txt";
+  const std::string notListed = kFolder + "\\server.ini";  // the product's name, yet nobody's list
+  for (const std::string& file : {note, userFolder + "\\a.csv", inData, notListed})
+    ASSERT_TRUE(WriteBytes(file, "mine")) << file;
+
+  ASSERT_EQ(Run(kFolder, "/S /report " + Quoted(report_)), 0u);
+  const std::string report = WaitForReport();
+  EXPECT_EQ(report.find("result=ok\r\n"), 0u) << report;
+  // A folder of the user's is named as a whole.
+  for (const std::string& kept : {note, userFolder, inData, notListed})
+    EXPECT_NE(report.find("\r\nkept=" + kept + "\r\n"), std::string::npos) << kept << "\n" << report;
+  EXPECT_EQ(report.find("kept=" + userFolder + "\\"), std::string::npos) << report;
+  EXPECT_EQ(FilesBelow(kFolder), Sorted({"data\\自选股.txt", "server.ini", "我的数据\\a.csv", "我的笔记.txt"}));
+  EXPECT_EQ(ReadBytes(note), "mine");
+  ExpectShortcutsAndEntriesGone();
+}
+
+TEST_F(Uninstaller, RemovesTheStagingFolderThatServerIniNamesElsewhere) {
+  const std::string cacheParent = kRoot + "\\缓存";
+  const std::string cache = cacheParent + "\\Brenlo";
+  LayOut(kFolder, cache);
+  // server.ini comes with the product's files; a staged file that was never moved stays behind.
+  ASSERT_TRUE(WriteBytes(kFolder + "\\server.ini", "[Update]\r\nCacheDir=" + cache + "\r\n"));
+  ASSERT_TRUE(WriteBytes(cache + "\\data\\quotes-staged.csv", "staged"));
+  std::vector<std::string> listed = FilesBelow(SampleProductDir());
+  listed.push_back("server.ini");
+  listed.push_back("data\\quotes-staged.csv");
+  ASSERT_TRUE(WriteStagingRecords(cache, kFolder, listed));
+
+  ASSERT_EQ(Run(kFolder, "/S /report " + Quoted(report_)), 0u);
+  const std::string report = WaitForReport();
+  EXPECT_EQ(report.find("result=ok\r\n"), 0u) << report;
+  EXPECT_EQ(report.find("kept="), std::string::npos) << report;
+  ExpectNothingOfTheInstallationLeft();
+  EXPECT_FALSE(FileExists(cache)) << "the staging folder";
+  EXPECT_TRUE(IsFolder(cacheParent)) << "the folder above the staging folder is not the uninstaller's";
+}
+
+TEST_F(Uninstaller, LinksInsideAreKeptAndWhatTheyPointToIsLeftAsItIs) {
+  LayOut(kFolder);
+  // Outside the install folder, and read-only, the folder and the file in it.
+  const std::string outside = kRoot + "\\外部";
+  const std::string precious = outside + "\\重要.txt";
+  ASSERT_TRUE(WriteBytes(precious, "keep"));
+  ASSERT_TRUE(::SetFileAttributesA(precious.c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(::SetFileAttributesA(outside.c_str(), FILE_ATTRIBUTE_READONLY));
+  const DWORD folderAttributes = ::GetFileAttributesA(outside.c_str());
+  const DWORD fileAttributes = ::GetFileAttributesA(precious.c_str());
+  const std::string folderLink = kFolder + "\\外部链接";
+  const std::string fileLink = kFolder + "\\data\\重要链接.txt";
+  const LinkedOutside restore({folderLink, fileLink}, {outside, precious});
+  ASSERT_TRUE(MakeJunction(folderLink, outside)) << folderLink;
+  ASSERT_TRUE(MakeFileLink(fileLink, precious)) << fileLink;
+
+  const DWORD code = Run(kFolder, "/S /report " + Quoted(report_));
+  const std::string report = WaitForReport();
+  EXPECT_EQ(code, 0u) << report;
+  EXPECT_EQ(report.find("result=ok\r\n"), 0u) << report;
+  for (const std::string& link : {folderLink, fileLink}) {
+    EXPECT_NE(report.find("\r\nkept=" + link + "\r\n"), std::string::npos) << link << "\n" << report;
+    EXPECT_TRUE(FileExists(link)) << link;
+  }
+  EXPECT_EQ(::GetFileAttributesA(outside.c_str()), folderAttributes) << "the folder the junction points to";
+  EXPECT_EQ(::GetFileAttributesA(precious.c_str()), fileAttributes) << "the file both links lead to";
+  EXPECT_EQ(ReadBytes(precious), "keep");
 }
 
 TEST_F(Uninstaller, LeavesShortcutsAndEntriesOfAnotherInstallation) {
@@ -156,24 +375,31 @@ TEST_F(Uninstaller, RefusesAFolderThatIsNoInstallation) {
 }
 
 TEST_F(Uninstaller, AsksFirstAndKeepsEverythingWhenTheAnswerIsNo) {
-  LayOut(kFolder);
-  const std::vector<std::string> before = FilesBelow(kFolder);
-  HANDLE started = nullptr;
-  Run(kFolder, "/report " + Quoted(report_), &started);
-  UniqueKernelHandle process(started);
-  ASSERT_TRUE(process);
-  HWND question = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (question = FindOtherDialog(::GetProcessId(process.get()), nullptr, kConfirmation)); },
-                        kTimeoutMs))
-      << "no confirmation question";
-  ::PostMessageA(question, WM_COMMAND, IDNO, 0);
-  ASSERT_EQ(::WaitForSingleObject(process.get(), kTimeoutMs), WAIT_OBJECT_0);
-  DWORD code = 0;
-  ::GetExitCodeProcess(process.get(), &code);
-  EXPECT_EQ(code, 2u);
-  EXPECT_EQ(ReadBytes(report_).find("result=cancelled\r\n"), 0u) << ReadBytes(report_);
-  EXPECT_EQ(FilesBelow(kFolder), before);
-  EXPECT_TRUE(KeyExists(UninstallKeys()[0]));
+  // The working copy's switches, given to the installed copy, must not spare it the question.
+  for (const std::string& switches : {std::string(), "/folder " + Quoted(kFolder) + " /wait 0",
+                                      "/folder " + Quoted(kFolder)}) {
+    SCOPED_TRACE(switches);
+    LayOut(kFolder);
+    const std::vector<std::string> before = FilesBelow(kFolder);
+    HANDLE started = nullptr;
+    Run(kFolder, switches + " /report " + Quoted(report_), &started);
+    UniqueKernelHandle process(started);
+    ASSERT_TRUE(process);
+    HWND question = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (question = FindOtherDialog(::GetProcessId(process.get()), nullptr, kConfirmation)); },
+        kTimeoutMs))
+        << "no confirmation question";
+    ::PostMessageA(question, WM_COMMAND, IDNO, 0);
+    ASSERT_EQ(::WaitForSingleObject(process.get(), kTimeoutMs), WAIT_OBJECT_0);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.get(), &code);
+    EXPECT_EQ(code, 2u);
+    EXPECT_EQ(ReadBytes(report_).find("result=cancelled\r\n"), 0u) << ReadBytes(report_);
+    EXPECT_EQ(FilesBelow(kFolder), before);
+    EXPECT_TRUE(KeyExists(UninstallKeys()[0]));
+    ::DeleteFileA(report_.c_str());
+  }
 }
 
 TEST_F(Uninstaller, AnsweringYesRemovesEverythingAndSaysSo) {
@@ -193,6 +419,49 @@ TEST_F(Uninstaller, AnsweringYesRemovesEverythingAndSaysSo) {
   ExpectNothingOfTheInstallationLeft();
   ::PostMessageA(done, WM_COMMAND, IDOK, 0);
   EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(done); }, kTimeoutMs));
+}
+
+TEST_F(Uninstaller, TheClosingMessageNamesWhatItKept) {
+  LayOut(kFolder);
+  const std::string note = kFolder + "\\我的笔记.txt";
+  const std::string userFolder = kFolder + "\\我的数据";
+  ASSERT_TRUE(WriteBytes(note, "mine"));
+  ASSERT_TRUE(WriteBytes(userFolder + "\\a.csv", "mine"));
+  HANDLE started = nullptr;
+  Run(kFolder, "", &started);
+  UniqueKernelHandle process(started);
+  ASSERT_TRUE(process);
+  HWND question = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (question = FindOtherDialog(::GetProcessId(process.get()), nullptr, kConfirmation)); },
+                        kTimeoutMs));
+  ::PostMessageA(question, WM_COMMAND, IDYES, 0);
+  HWND done = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (done = FindOtherDialog(0, nullptr, kDone)) != nullptr; }, kTimeoutMs))
+      << "no closing message";
+  const std::string text = ChildTexts(done);
+  EXPECT_NE(text.find(kKept), std::string::npos) << text;
+  EXPECT_NE(text.find(note), std::string::npos) << text;
+  EXPECT_NE(text.find(userFolder), std::string::npos) << text;
+  EXPECT_EQ(FilesBelow(kFolder), Sorted({"我的数据\\a.csv", "我的笔记.txt"}));
+  ::PostMessageA(done, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(done); }, kTimeoutMs));
+}
+
+// Removing a machine-wide entry takes an administrator's rights; a standard user still removes a
+// per-user installation with his own.
+TEST(UninstallerExecutable, ManifestAsksForTheHighestRightsAvailable) {
+  const std::string program = SampleProductDir() + "\\uninstal.exe";
+  HMODULE module = ::LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr) << program;
+  std::string manifest;
+  // CREATEPROCESS_MANIFEST_RESOURCE_ID of type RT_MANIFEST
+  if (HRSRC info = ::FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24))) {
+    const char* bytes = static_cast<const char*>(::LockResource(::LoadResource(module, info)));
+    manifest.assign(bytes, ::SizeofResource(module, info));
+  }
+  ::FreeLibrary(module);
+  EXPECT_NE(manifest.find("level=\"highestAvailable\""), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find("uiAccess=\"false\""), std::string::npos) << manifest;
 }
 
 }  // namespace

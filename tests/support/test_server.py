@@ -31,6 +31,9 @@ key may also be percent-encoded). Each value may hold:
   "close_after"     send only this many body bytes, then close the connection
   "stall_after"     send this many body bytes, then stall for "stall_seconds" (default 120)
                     before closing
+  "delay"           seconds to wait before answering at all
+  "rate"            send the body at this many bytes a second (in 1 KiB pieces); a client that
+                    goes away ends it
   "times"           the fault answers only the first N requests for the path; later ones are
                     served normally
   "etag"            the ETag to announce instead of the one made from the body
@@ -302,6 +305,8 @@ class Handler(BaseHTTPRequestHandler):
         return 206, lines, body[first:]
 
     def send_body(self, status, reason, extra_lines, body, fault, path_bytes=None):
+        if self.state.stop.wait(fault.get("delay", 0)):
+            return
         status, extra_lines, body = self.ranged(status, extra_lines, body, fault)
         length = fault.get("content_length", len(body))
         cut = None
@@ -318,7 +323,12 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
         self.wfile.write(("\r\n".join(head) + "\r\n\r\n").encode("latin-1"))
         sent = body if cut is None else body[:cut]
-        self.wfile.write(sent)
+        if "rate" in fault:
+            if not self.send_slowly(sent, fault["rate"]):
+                self.close_connection = True
+                return
+        else:
+            self.wfile.write(sent)
         self.wfile.flush()
         if path_bytes is not None:
             self.state.add_sent(path_bytes, len(sent))
@@ -326,6 +336,19 @@ class Handler(BaseHTTPRequestHandler):
             self.state.stop.wait(fault.get("stall_seconds", 120))
         if closing:
             self.close_connection = True
+
+    def send_slowly(self, data, rate):
+        """False when the client went away or the server stops before the end."""
+        piece = 1024
+        for start in range(0, len(data), piece):
+            try:
+                self.wfile.write(data[start:start + piece])
+                self.wfile.flush()
+            except (BrokenPipeError, ConnectionResetError):
+                return False
+            if self.state.stop.wait(piece / rate):
+                return False
+        return True
 
 
 def watch_parent(parent_pid):

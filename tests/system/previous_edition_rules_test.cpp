@@ -65,4 +65,37 @@ TEST(ProductWindows, NeedTitleAndClass) {
   EXPECT_FALSE(IsOldSetupWizardTitle("Zentrix 安全卫士 InstallShield Wizard"));
 }
 
+TEST(UnansweredCopies, AreTerminatedOnlyWhenTheyRunTheProduct) {
+  const std::string installDir = "C:\\Maroven\\Tolvar";
+  const struct {
+    const char* className;
+    std::string image;
+    bool terminated;
+  } cases[] = {
+      {"DravoMainWindowClass", "C:\\Elsewhere\\viewer.exe", true},  // the product's own class
+      {"DravoMainWindowClass", "", true},
+      {"#32770", "C:\\Windows\\explorer.exe", false},
+      {"#32770", "D:\\Old\\main.exe", true},
+      {"#32770", "D:\\Old\\MAIN.EXE", true},
+      {"#32770", "D:\\Old\\main.exe.bak", false},
+      {"#32770", "D:\\Old\\domain.exe", false},
+      {"#32770", "c:\\maroven\\tolvar\\uninstal.exe", true},
+      {"#32770", "C:\\Maroven\\Tolvar\\tools\\viewer.exe", true},
+      {"#32770", "C:\\Maroven\\Tolvar2\\viewer.exe", false},
+      {"#32770", "C:\\Maroven\\Tolvar", false},
+      {"#32770", "C:\\Maroven\\Tolvar\\", false},
+      {"#32770", "", false},  // the program could not be read
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MayTerminateUnansweredCopy(c.className, c.image, installDir), c.terminated) << c.className << " " << c.image;
+  }
+  // 乗 (81 5C) ends the install folder's name: its trail byte is no separator, and "乗\x.exe" lies
+  // inside it while "乗x.exe" beside it does not.
+  EXPECT_TRUE(MayTerminateUnansweredCopy("#32770", "C:\\Maroven\\乗\\x.exe", "C:\\Maroven\\乗"));
+  EXPECT_FALSE(MayTerminateUnansweredCopy("#32770", "C:\\Maroven\\乗x.exe", "C:\\Maroven\\乗"));
+  // A capital trail byte is not folded: 81 41 is not 81 61.
+  EXPECT_FALSE(MayTerminateUnansweredCopy("#32770", "C:\\\x81\x41\\x.exe", "C:\\\x81\x61"));
+  EXPECT_FALSE(MayTerminateUnansweredCopy("#32770", "C:\\Maroven\\Tolvar\\x.exe", ""));
+}
+
 }  // namespace

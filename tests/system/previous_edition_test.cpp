@@ -217,6 +217,24 @@ TEST_F(OlderEdition, AWizardIsWaitedForOnlyWithAllThreeMarkersAndOnlyWithinTheBo
   }
 }
 
+TEST_F(OlderEdition, TheUninstallersThreadAndProcessShareOneBound) {
+  constexpr DWORD kBoundMs = 3000;
+  constexpr DWORD kAfterUninstallerMs = 500;
+  PreviousEditionWaits waits;
+  waits.uninstaller = kBoundMs;
+  SetPreviousEditionWaits(waits);
+  // Its first thread stays far beyond the bound, and so its process: one bound, not two in turn.
+  Register(HKEY_CURRENT_USER, kWowUninstall, Quoted(setup_) + " /run 60000");
+  const DWORD start = ::GetTickCount();
+  RemovePreviousInstallation(0);
+  const DWORD spent = ::GetTickCount() - start;
+  EXPECT_GE(spent, kBoundMs + kAfterUninstallerMs);
+  EXPECT_LT(spent, kBoundMs + kBoundMs / 2 + kAfterUninstallerMs) << "waited " << spent << " ms";
+  EXPECT_TRUE(ProcessRunning(ProcessIdOf(Uninstaller()))) << Describe(Uninstaller());
+  ForgetRuns();
+  Unregister();
+}
+
 TEST_F(OlderEdition, AnUninstallerThatCannotStartStillLeavesTheWizardItsTime) {
   ChildProcess wizard(setup_, "/wizard-window 1500 /title 0");
   ASSERT_NE(wizard.WaitForWindow(kWizardClass, nullptr, kTimeoutMs), nullptr) << "no wizard window";
@@ -367,6 +385,49 @@ TEST(OwnWindows, AreNeverAskedToExit) {
   SetPreviousEditionWaits(PreviousEditionWaits());
   EXPECT_TRUE(::IsWindow(own));
   ::DestroyWindow(own);
+}
+
+// A system dialog whose caption holds FullName may be any program's (a file manager's "Brenlo 属性"
+// properties dialog): it is asked like the product's windows, but when it does not agree its
+// process is ended only when that process runs the product's program.
+TEST(SystemDialogs, AreAskedButOnlyTheProductsProgramIsTerminated) {
+  ScratchFolder scratch("system_dialogs");
+  const std::string installDir = scratch / "Maroven\\Tolvar";
+  ASSERT_TRUE(MakeSureFolderPathExists(installDir + "\\capital.ini"));
+  ASSERT_TRUE(WriteBytes(installDir + "\\capital.ini", kBrenlo));
+  const struct {
+    const char* program;  // below the scratch folder
+    bool terminated;
+  } cases[] = {
+      {"Other\\explorer.exe", false},
+      {"Other\\MAIN.EXE", true},  // the product's program name in any case, wherever it lies
+      {"Maroven\\Tolvar\\tools\\viewer.exe", true},  // any program inside the install folder
+      {"Maroven\\Tolvar2\\viewer.exe", false},  // a folder whose name only begins like it
+  };
+  PreviousEditionWaits waits;
+  waits.exitAnswer = 5000;
+  waits.settle = 100;
+  SetPreviousEditionWaits(waits);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const std::string program = scratch / c.program;
+    const std::string marker = scratch / "marker.txt";
+    ::DeleteFileA(marker.c_str());
+    ASSERT_TRUE(CopyProgram(BinaryDir() + "\\sample-product\\main.exe", program));
+    ASSERT_TRUE(WriteBytes(program.substr(0, program.rfind('\\')) + "\\capital.ini", kBrenlo));
+    ChildProcess owner(program, "/dialog /marker \"" + marker + "\"", true);
+    ASSERT_NE(owner.WaitForWindow("#32770", "Brenlo 属性", kTimeoutMs), nullptr) << "no dialog";
+
+    EXPECT_TRUE(CloseRunningInstances(installDir)) << "a dialog's answer 0 must not end the search";
+    EXPECT_NE(ReadBytes(marker).find("\r\nasked=1\r\n"), std::string::npos) << "never asked: " << ReadBytes(marker);
+    if (c.terminated) {
+      ASSERT_TRUE(owner.WaitForExit(kTimeoutMs)) << "still running";
+      EXPECT_EQ(owner.ExitCode(), 0u) << "not terminated by the installer";
+    } else {
+      EXPECT_TRUE(owner.running()) << "terminated; exit code " << owner.ExitCode();
+    }
+  }
+  SetPreviousEditionWaits(PreviousEditionWaits());
 }
 
 }  // namespace

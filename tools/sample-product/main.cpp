@@ -8,6 +8,10 @@
 //   /answer-zero       answer the exit request with 0 and keep running
 //   /never-answer      block inside the exit request for a long time, then answer 0
 //   /foreign-class     use a window class that is not the product's
+//   /dialog            show, instead of the product's window, a system dialog titled
+//                      "<FullName> 属性" that answers the exit request with 0, as another
+//                      program's properties dialog would; with a marker, being asked adds the
+//                      line "asked=1" to it
 //   /marker <file>     write <file> once the window is up (also when the environment variable
 //                      BRENLO_SAMPLE_MARKER names a file, for a copy the installer starts)
 // The marker holds "pid=", "cwd=" and "args=" lines; the file is written under a temporary name
@@ -34,6 +38,7 @@ enum class ExitAnswer { Agreed, Zero, Never };
 struct Options {
   ExitAnswer answer = ExitAnswer::Agreed;
   bool foreignClass = false;
+  bool dialog = false;
   std::string marker;
 };
 
@@ -47,6 +52,8 @@ Options ParseOptions() {
       options.answer = ExitAnswer::Never;
     } else if (std::strcmp(arg, "/foreign-class") == 0) {
       options.foreignClass = true;
+    } else if (std::strcmp(arg, "/dialog") == 0) {
+      options.dialog = true;
     } else if (std::strcmp(arg, "/marker") == 0 && i + 1 < __argc) {
       options.marker = __argv[++i];
     }
@@ -72,11 +79,11 @@ std::string IniPath() {
   return std::string(path) + "capital.ini";
 }
 
-void WriteMarker(const std::string& marker) {
+void WriteMarker(const std::string& marker, const char* extraLines = "") {
   char folder[MAX_PATH] = {};
   ::GetCurrentDirectoryA(sizeof folder, folder);
   const std::string text = "pid=" + std::to_string(::GetCurrentProcessId()) + "\r\ncwd=" + folder +
-                           "\r\nargs=" + ::GetCommandLineA() + "\r\n";
+                           "\r\nargs=" + ::GetCommandLineA() + "\r\n" + extraLines;
   const std::string partial = marker + ".partial";
   HANDLE file = ::CreateFileA(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
@@ -93,6 +100,49 @@ void WriteMarker(const std::string& marker) {
 UINT exitMessage = 0;
 int exitAnswer = 1234;
 ExitAnswer answerMode = ExitAnswer::Agreed;
+std::string markerPath;
+
+INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+  if (exitMessage != 0 && message == exitMessage) {
+    if (!markerPath.empty()) WriteMarker(markerPath, "asked=1\r\n");
+    ::SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
+    return TRUE;
+  }
+  if (message == WM_CLOSE) {
+    ::DestroyWindow(dialog);
+    return TRUE;
+  }
+  if (message == WM_DESTROY) {
+    ::PostQuitMessage(0);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// Until the quit message; returns its code. A dialog gets its keyboard handling.
+int RunMessageLoop(HWND dialog) {
+  MSG message{};
+  while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
+    if (dialog && ::IsDialogMessageA(dialog, &message)) continue;
+    ::TranslateMessage(&message);
+    ::DispatchMessageA(&message);
+  }
+  return message.message == WM_QUIT ? static_cast<int>(message.wParam) : 0;
+}
+
+// A modeless dialog of the system's dialog class ("#32770") from a template without controls.
+HWND CreatePropertiesDialog(HINSTANCE instance, const char* title) {
+  struct alignas(4) {
+    DLGTEMPLATE header;
+    WORD menu, windowClass, caption;  // none, the system's, none (set below in GBK)
+  } dialogTemplate{};
+  dialogTemplate.header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  dialogTemplate.header.cx = 200;
+  dialogTemplate.header.cy = 100;
+  HWND dialog = ::CreateDialogIndirectParamA(instance, &dialogTemplate.header, nullptr, DialogProc, 0);
+  if (dialog) ::SetWindowTextA(dialog, title);
+  return dialog;
+}
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (exitMessage != 0 && message == exitMessage) {
@@ -124,10 +174,19 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   ::GetPrivateProfileStringA("Soft", "FullName", "Kaskel", fullName, sizeof fullName, ini.c_str());
   exitAnswer = static_cast<int>(::GetPrivateProfileIntA("Soft", "UpdateExitReturn", 1234, ini.c_str()));
   char title[300];
-  std::snprintf(title, sizeof title, "%s 行情", fullName);
+  std::snprintf(title, sizeof title, options.dialog ? "%s 属性" : "%s 行情", fullName);
   char exitName[310];
   std::snprintf(exitName, sizeof exitName, "exit %s", title);
   exitMessage = ::RegisterWindowMessageA(exitName);
+
+  markerPath = options.marker;
+  if (options.dialog) {
+    HWND dialog = CreatePropertiesDialog(instance, title);
+    if (!dialog) return 1;
+    ::ShowWindow(dialog, show);
+    if (!options.marker.empty()) WriteMarker(options.marker);
+    return RunMessageLoop(dialog);
+  }
 
   const char* className = options.foreignClass ? kForeignWindowClass : kWindowClass;
   WNDCLASSA windowClass{};
@@ -142,10 +201,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   if (!window) return 1;
   ::ShowWindow(window, show);
   if (!options.marker.empty()) WriteMarker(options.marker);
-  MSG message{};
-  while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
-    ::TranslateMessage(&message);
-    ::DispatchMessageA(&message);
-  }
-  return message.message == WM_QUIT ? static_cast<int>(message.wParam) : 0;
+  return RunMessageLoop(nullptr);
 }

@@ -3,16 +3,19 @@
 //   uninstal.exe [/S] [/report <file>]
 //
 // It works on the folder it lies in, and only when that folder looks like an installation (see
-// LooksLikeInstallation); otherwise it deletes nothing. Without /S it asks first and says at the
-// end what it did; with /S it asks nothing and, given /report, writes the outcome into the file
-// ("result=ok", "incomplete", "refused", "cancelled" or "failed", then counts and every "left="
-// path), under a temporary name renamed at the end.
+// LooksLikeInstallation); otherwise it deletes nothing. It removes what the installation made
+// (see RemoveInstalledFiles) and keeps everything else. Without /S it asks first and says at the
+// end what it did and what it kept; with /S it asks nothing and, given /report, writes the
+// outcome into the file ("result=ok", "incomplete", "refused", "cancelled" or "failed", then
+// counts, every "left=" path and every "kept=" path), under a temporary name renamed at the end.
 //
 // A running program cannot delete its own file, so the copy in the install folder copies itself
 // into the temporary folder, starts that copy with the folder and its own process id, and ends;
-// the copy waits for it to be gone, then removes everything. The temporary copy is deleted at the
-// next restart. Exit codes: 0 done (or handed to the copy), 1 refused, 2 cancelled, 3 something
-// left behind or the copy could not be started, 4 a bad command line.
+// the copy waits for it to be gone, then removes the installation without asking again. Only a
+// copy that runs from below the temporary folder takes "/folder" so; given to any other, the
+// working copy's switches are ignored and it checks and asks as always. The temporary copy is
+// deleted at the next restart. Exit codes: 0 done (or handed to the copy), 1 refused,
+// 2 cancelled, 3 something left behind or the copy could not be started, 4 a bad command line.
 #include <windows.h>
 #include <objbase.h>
 
@@ -30,6 +33,7 @@ constexpr char kCaption[] = "Brenlo 卸载";
 constexpr char kConfirm[] = "确定要从您的计算机中完全卸载 Brenlo 及其所有组件吗？";
 constexpr char kDone[] = "Brenlo 已从您的计算机中卸载。";
 constexpr char kLeftBehind[] = "以下项目未能删除，请手动删除：";
+constexpr char kKept[] = "以下文件和文件夹不是安装时创建的，已保留：";
 constexpr char kRefused[] = "这个文件夹不是 Brenlo 的安装目录，没有删除任何文件：";
 constexpr char kCannotStart[] = "无法启动卸载程序，没有删除任何文件。";
 // The first copy ends right after it started the second; anything longer means it hangs.
@@ -43,6 +47,12 @@ std::string OwnPath() {
   return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
 }
 
+std::string TempFolder() {
+  char temp[MAX_PATH] = {};
+  const DWORD length = ::GetTempPathA(MAX_PATH, temp);
+  return length > 0 && length < MAX_PATH ? std::string(temp, length) : std::string();
+}
+
 void WriteReport(const std::string& path, const std::string& result, const std::string& folder,
                  const UninstallReport& report) {
   if (path.empty()) return;
@@ -51,6 +61,7 @@ void WriteReport(const std::string& path, const std::string& result, const std::
           "\r\nshortcuts=" + std::to_string(report.shortcutsRemoved) +
           "\r\nentries=" + std::to_string(report.entriesRemoved) + "\r\n";
   for (const std::string& left : report.leftBehind) text += "left=" + left + "\r\n";
+  for (const std::string& kept : report.kept) text += "kept=" + kept + "\r\n";
   const std::string partial = path + ".partial";
   UniqueFile file(::CreateFileA(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return;
@@ -131,7 +142,7 @@ int RemoveInstallation(const UninstallOptions& options, const std::string& ownPa
     RemoveShortcuts(folder, report);
     if (comReady) ::CoUninitialize();
     RemoveUninstallEntries(folder, report);
-    RemoveInstallFolder(folder, report);
+    RemoveInstalledFiles(folder, report);
 
     const bool complete = report.leftBehind.empty();
     WriteReport(options.reportPath, complete ? "ok" : "incomplete", folder, report);
@@ -139,6 +150,10 @@ int RemoveInstallation(const UninstallOptions& options, const std::string& ownPa
     if (!complete) {
       text += std::string("\r\n\r\n") + kLeftBehind;
       for (const std::string& left : report.leftBehind) text += "\r\n" + left;
+    }
+    if (!report.kept.empty()) {
+      text += std::string("\r\n\r\n") + kKept;
+      for (const std::string& kept : report.kept) text += "\r\n" + kept;
     }
     Tell(options, text, complete ? MB_ICONINFORMATION : MB_ICONWARNING);
     code = complete ? kExitDone : kExitIncomplete;
@@ -160,6 +175,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return kExitUsage;
   }
   const std::string ownPath = OwnPath();
-  if (!options.folder.empty()) return RemoveInstallation(options, ownPath);
+  if (!options.folder.empty() && RunsAsTemporaryCopy(ownPath, TempFolder(), options.folder))
+    return RemoveInstallation(options, ownPath);
   return StartFromInstallFolder(options, ownPath);
 }

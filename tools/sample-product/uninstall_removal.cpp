@@ -5,6 +5,10 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include "download/download_job.h"
+#include "download/gbk_text.h"
+#include "download/job_list_format.h"
+#include "download/manifests.h"
 #include "framework/handle.h"
 #include "shell_paths.h"
 #include "uninstall_rules.h"
@@ -56,7 +60,10 @@ void UnpinFromTaskbar(const std::string& linkPath) {
   ::ShellExecuteExA(&info);
 }
 
-void RemoveTree(const std::string& folder, UninstallReport& report) {
+// Removes what the installation made in the folder, then the folder when nothing is left in it.
+// True when the folder is gone.
+bool RemoveMadeFiles(const std::string& folder, const InstallationRecord& made, UninstallReport& report) {
+  bool emptied = true;
   WIN32_FIND_DATAA found;
   UniqueFind find(::FindFirstFileA((folder + "\\*").c_str(), &found));
   if (find) {
@@ -65,39 +72,80 @@ void RemoveTree(const std::string& folder, UninstallReport& report) {
       if (name == "." || name == "..") continue;
       const std::string child = folder + "\\" + name;
       const DWORD a = found.dwFileAttributes;
-      if (a & FILE_ATTRIBUTE_READONLY) ::SetFileAttributesA(child.c_str(), a & ~FILE_ATTRIBUTE_READONLY);
-      if ((a & FILE_ATTRIBUTE_DIRECTORY) && !(a & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        RemoveTree(child, report);
-      } else if (a & FILE_ATTRIBUTE_DIRECTORY) {
-        // A junction or directory link: removing the directory entry removes only the link.
-        if (::RemoveDirectoryA(child.c_str())) {
-          ++report.foldersRemoved;
-        } else {
-          report.leftBehind.push_back(child);
+      // The installer makes no links, and what a link points to lies elsewhere: its attributes
+      // are not even read here, let alone changed.
+      const bool link = (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+      if (a & FILE_ATTRIBUTE_DIRECTORY) {
+        if (link || !made.HoldsMadeFiles(child)) {
+          report.kept.push_back(child);
+          emptied = false;
+        } else if (!RemoveMadeFiles(child, made, report)) {
+          emptied = false;
         }
-      } else if (::DeleteFileA(child.c_str())) {
+        continue;
+      }
+      if (link || !made.MadeFile(child)) {
+        report.kept.push_back(child);
+        emptied = false;
+        continue;
+      }
+      if (a & FILE_ATTRIBUTE_READONLY) ::SetFileAttributesA(child.c_str(), a & ~FILE_ATTRIBUTE_READONLY);
+      if (::DeleteFileA(child.c_str())) {
         ++report.filesRemoved;
       } else {
         report.leftBehind.push_back(child);
+        emptied = false;
       }
     } while (::FindNextFileA(find.get(), &found));
   }
   find.reset();
+  // A folder that still holds something kept or left behind stays; what it holds is named.
+  if (!emptied) return false;
   if (::RemoveDirectoryA(folder.c_str())) {
     ++report.foldersRemoved;
-  } else {
-    report.leftBehind.push_back(folder);
+    return true;
   }
+  report.leftBehind.push_back(folder);
+  return false;
+}
+
+// [Update] CacheDir of the install folder's server.ini, as the installer reads it.
+std::string ReadCacheDir(const std::string& folder) {
+  char value[MAX_PATH] = {};
+  ::GetPrivateProfileStringA("Update", "CacheDir", "", value, sizeof value, (folder + "/server.ini").c_str());
+  return value;
+}
+
+// The paths an md5.txt lists; none when it is missing, unreadable or larger than the installer
+// would load.
+std::vector<std::string> ListedPaths(const std::string& listPath) {
+  UniqueFile file(::CreateFileA(listPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER size{};
+  if (!file || !::GetFileSizeEx(file.get(), &size) || size.QuadPart > static_cast<LONGLONG>(kMaxJobListBytes))
+    return {};
+  std::string text(static_cast<size_t>(size.QuadPart), '\0');
+  DWORD read = 0;
+  if (!text.empty() && (!::ReadFile(file.get(), &text[0], static_cast<DWORD>(text.size()), &read, nullptr) ||
+                        read != text.size()))
+    return {};
+  std::vector<DownloadJob> jobs;
+  ParseJobList(text, jobs);
+  std::vector<std::string> paths;
+  for (const DownloadJob& job : jobs) paths.push_back(job.relativePath);
+  return paths;
+}
+
+bool IsRealFolder(const std::string& path) {
+  const DWORD a = Attributes(path);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) && !(a & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 }  // namespace
 
 bool LooksLikeInstallation(const std::string& folder) {
-  if (!IsInstallFolderShape(folder)) return false;
-  const DWORD a = Attributes(folder);
-  if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY) || (a & FILE_ATTRIBUTE_REPARSE_POINT))
-    return false;
-  return IsFile(folder + "\\main.exe") && IsFile(folder + "\\capital.ini");
+  return IsInstallFolderShape(folder) && IsRealFolder(folder) && IsFile(folder + "\\main.exe") &&
+         IsFile(folder + "\\capital.ini");
 }
 
 void RemoveShortcuts(const std::string& folder, UninstallReport& report) {
@@ -143,8 +191,28 @@ void RemoveUninstallEntries(const std::string& folder, UninstallReport& report) 
   }
 }
 
-void RemoveInstallFolder(const std::string& folder, UninstallReport& report) {
-  RemoveTree(folder, report);
+void RemoveInstalledFiles(const std::string& folder, UninstallReport& report) {
+  // Read before anything goes: server.ini and the lists may be among the listed files.
+  const std::vector<std::string> staging = StagingFolders(folder, ReadCacheDir(folder));
+  std::vector<std::string> listed;
+  for (const std::string& stagingDir : staging) {
+    const std::vector<std::string> paths = ListedPaths(stagingDir + "\\md5.txt");
+    listed.insert(listed.end(), paths.begin(), paths.end());
+  }
+  const InstallationRecord made(folder, staging, listed);
+
+  const bool folderGone = RemoveMadeFiles(folder, made, report);
+  for (size_t i = 1; i < staging.size(); ++i) {
+    const std::string& elsewhere = staging[i];
+    // Inside the install folder it has been visited already.
+    if (IsPathInside(elsewhere, folder) || Attributes(elsewhere) == INVALID_FILE_ATTRIBUTES) continue;
+    if (IsRealFolder(elsewhere)) {
+      RemoveMadeFiles(elsewhere, made, report);
+    } else {
+      report.kept.push_back(elsewhere);
+    }
+  }
+  if (!folderGone) return;
   const std::string maker = ParentFolder(folder);
   const std::string makerName = maker.substr(ParentFolder(maker).size() + 1);
   if (SamePathIgnoringCase(makerName, kMakerFolder) && ::RemoveDirectoryA(maker.c_str())) ++report.foldersRemoved;

@@ -2,6 +2,7 @@
 // whether a folder may be emptied. Paths are GBK text, as the ANSI file functions take them.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,37 @@ std::string ParentFolder(const std::string& path);
 // and the product folder's own name "Tolvar" (any case) as its last part. A drive root, a share,
 // a relative path or any other folder is refused before anything is deleted.
 bool IsInstallFolderShape(const std::string& folder);
+
+// Whether this program runs as the working copy that the installed one started: from below the
+// temporary folder (with or without its trailing backslash), and not from inside the folder it
+// is to remove. Only that copy takes "/folder" as leave to remove without asking.
+bool RunsAsTemporaryCopy(const std::string& ownPath, const std::string& tempFolder, const std::string& folder);
+
+// The staging folders an installation into installDir may have used: installDir\data\update, and
+// the one that server.ini's [Update] CacheDir names (cacheDir, trimmed; "" when there is none),
+// when that is an absolute path on a drive below its root without empty, "." or ".." parts.
+// Trailing backslashes are dropped. A folder named twice (in any case) is listed once.
+std::vector<std::string> StagingFolders(const std::string& installDir, const std::string& cacheDir);
+
+// What an installation made, and so what the uninstaller may remove: each listed path (from the
+// release's md5.txt, relative with a leading backslash) below the install folder and below each
+// staging folder, where a staged file that was never moved stays; in each staging folder the
+// release's update.ini and md5.txt and the version record version.ini; data\productid.xml; and
+// the uninstaller. Paths are compared as Windows compares the names the installer makes (ASCII
+// letters in any case).
+class InstallationRecord {
+ public:
+  InstallationRecord(const std::string& installDir, const std::vector<std::string>& stagingDirs,
+                     const std::vector<std::string>& listedPaths);
+  bool MadeFile(const std::string& path) const;
+  // Whether something the installation made lies in the folder or below it.
+  bool HoldsMadeFiles(const std::string& folder) const;
+
+ private:
+  void AddFile(const std::string& root, const std::string& relativePath);
+  std::set<std::string> files_;
+  std::set<std::string> folders_;
+};
 
 // Two paths equal when they differ only in the case of ASCII letters; the second byte of a
 // double-byte character is compared exactly.
