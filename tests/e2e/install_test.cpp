@@ -858,4 +858,14 @@ TEST_F(Install, AWindowRunLogsWhatItShowedAndHowItEnded) {
   EXPECT_EQ(text.find(INSTALLER_ANALYTICS_KEY), std::string::npos) << "the analytics key is in the log";
 }
 
+TEST_F(Install, WithTheWindowTheFolderAndShortcutSwitchesPresetTheReadyPage) {
+  InstalProcess installer("/NOSHORTCUTS /D=" + kChosenDir);
+  HWND window = installer.WaitForMainWindow(kStartTimeoutMs);
+  ASSERT_NE(window, nullptr) << "no installer window";
+  EXPECT_EQ(DialogItemText(window, IDC_INSTALL_DIR), kChosenDir);
+  EXPECT_EQ(CheckState(window, IDC_DESKTOP_SHORTCUT), 0);
+  EXPECT_EQ(CheckState(window, IDC_QUICK_LAUNCH), 0);
+  EXPECT_EQ(CheckState(window, IDC_AGREE), 1);
+}
+
 }  // namespace
