@@ -3,15 +3,20 @@
 // the process's peak memory. Over a complete installation this is the re-install case: the
 // manifests, then classification only.
 //
-//   download_phase_bench.exe <server URL> <install folder>
+//   download_phase_bench.exe <server URL> <install folder> [--no-gzip]
+//
+// --no-gzip asks for every file as it is, as a build without INSTALLER_ACCEPT_GZIP does.
 //
 // Prints "phase_ms <ms> classify_ms <ms> jobs <jobsTotal> peak_working_set_kib <KiB>
-// peak_private_kib <KiB>", where classify_ms is one more ClassifyJobs over the list the phase
-// loaded: the hashing alone, without the manifests' transfers and WinINet's first use.
+// peak_private_kib <KiB> cpu_ms <ms>", where classify_ms is one more ClassifyJobs over the list
+// the phase loaded: the hashing alone, without the manifests' transfers and WinINet's first use;
+// cpu_ms is the processor time (user and kernel) of the phase, which other load on the machine
+// does not stretch as it stretches the phase's duration.
 #include <windows.h>
 // windows.h first: the process-status header relies on its types.
 #include <psapi.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -37,6 +42,13 @@ std::string HostOf(const std::string& url) {
   return url.substr(start + 3, end == std::string::npos ? std::string::npos : end - start - 3);
 }
 
+double ProcessorMilliseconds() {
+  FILETIME created, exited, kernel, user;
+  if (!::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  const auto ticks = [](const FILETIME& t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  return static_cast<double>(ticks(kernel) + ticks(user)) / 10000.0;
+}
+
 double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
   LARGE_INTEGER frequency;
   ::QueryPerformanceFrequency(&frequency);
@@ -46,8 +58,9 @@ double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: download_phase_bench.exe <server URL> <install folder>\n");
+  const bool noGzip = argc == 4 && std::string(argv[3]) == "--no-gzip";
+  if (argc != 3 && !noGzip) {
+    std::fprintf(stderr, "usage: download_phase_bench.exe <server URL> <install folder> [--no-gzip]\n");
     return 2;
   }
   auto phase = std::make_shared<DownloadPhase>();
@@ -55,6 +68,7 @@ int main(int argc, char** argv) {
   phase->installContext.SetServerUrl(argv[1]);
   phase->installContext.primaryHost = HostOf(argv[1]);
   phase->installContext.secondaryHost = HostOf(argv[1]);
+  if (noGzip) phase->installContext.acceptGzip = false;
 
   LARGE_INTEGER start, end;
   ::QueryPerformanceCounter(&start);
@@ -62,6 +76,7 @@ int main(int argc, char** argv) {
   // The window's timer looks every 200 ms; a millisecond here keeps the measurement fine.
   while (!PhaseOver(*phase)) ::Sleep(1);
   ::QueryPerformanceCounter(&end);
+  const double phaseCpuMs = ProcessorMilliseconds();
 
   InstallContext& context = phase->installContext;
   LARGE_INTEGER classifyStart, classifyEnd;
@@ -72,9 +87,9 @@ int main(int argc, char** argv) {
   PROCESS_MEMORY_COUNTERS memory{};
   ::GetProcessMemoryInfo(::GetCurrentProcess(), &memory, sizeof memory);
   const int complete = phase->downloadComplete.load();
-  std::printf("phase_ms %.1f classify_ms %.1f jobs %d peak_working_set_kib %lu peak_private_kib %lu\n",
+  std::printf("phase_ms %.1f classify_ms %.1f jobs %d peak_working_set_kib %lu peak_private_kib %lu cpu_ms %.0f\n",
               Milliseconds(start, end), Milliseconds(classifyStart, classifyEnd), static_cast<int>(phase->jobsTotal.load()), static_cast<unsigned long>(memory.PeakWorkingSetSize / 1024),
-              static_cast<unsigned long>(memory.PeakPagefileUsage / 1024));
+              static_cast<unsigned long>(memory.PeakPagefileUsage / 1024), phaseCpuMs);
   ClearJobsAfterStop(*phase, StopDownloadThreads(*phase));
   return complete == 1 ? 0 : 1;
 }

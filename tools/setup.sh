@@ -9,6 +9,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   locales fonts-wqy-microhei
   googletest cmake ninja-build g++ python3 nginx-light
+  libdeflate-dev
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

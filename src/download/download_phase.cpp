@@ -97,6 +97,7 @@ StepOutcome RunOneJob(DownloadPhase& phase, DownloadJob& job) {
   FetchReport report;
   FetchOptions options;
   options.stopEvent = phase.StopEvent();
+  options.acceptGzip = context.acceptGzip;
   options.resumable = true;
   options.report = &report;
   const bool transferred =

@@ -11,6 +11,10 @@
 struct FetchWants {
   // The partial file to continue, when there is one (see CanResume).
   ResumeRecord resume;
+  // Ask for a gzip body and let the platform decode it as it is read.
+  bool acceptGzip = false;
+  // The caller compares the file's digest with a known one after the fetch.
+  bool digestChecked = false;
 };
 
 struct FetchPlan {
@@ -21,4 +25,6 @@ struct FetchPlan {
   uint64_t resumeLength = 0;   // the whole length the partial file belongs to, when resuming
 };
 
+// gzip is asked for only where a digest is checked: the platform's decoder may report a cut
+// compressed body as a clean end (Wine's does), so only the digest shows a cut for certain.
 FetchPlan PlanFetch(const std::string& url, const FetchWants& wants);

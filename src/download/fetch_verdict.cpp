@@ -1,14 +1,28 @@
 #include "download/fetch_verdict.h"
 
 #include "download/fetch_resume.h"
+#include "download/gbk_text.h"
 #include "download/http_rules.h"
 
 namespace {
 
+enum class Coding { Identity, Gzip, Other };
+
+Coding CodingOf(const FetchAnswer& answer) {
+  std::string coding = TrimWhiteSpace(answer.contentEncoding);
+  for (char& c : coding) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (coding.empty() || coding == "identity") return Coding::Identity;
+  // Only the coding asked for: the platform need not decode aliases such as x-gzip.
+  if (coding == "gzip") return Coding::Gzip;
+  return Coding::Other;
+}
+
 bool RangeContinuesPlan(const FetchPlan& plan, const FetchAnswer& answer) {
   ContentRange range;
   // Encoded bytes cannot continue the decoded bytes on disk.
-  if (plan.resumeFrom == 0 || !IsIdentityCoding(answer.contentEncoding)) return false;
+  if (plan.resumeFrom == 0 || CodingOf(answer) != Coding::Identity) return false;
   if (!ParseContentRange(answer.contentRange, range)) return false;
   if (range.first != plan.resumeFrom) return false;
   return !range.totalKnown || range.total == plan.resumeLength;
@@ -18,8 +32,10 @@ bool RangeContinuesPlan(const FetchPlan& plan, const FetchAnswer& answer) {
 
 bool AnswerCarriesFile(const FetchPlan& plan, const FetchAnswer& answer) {
   if (answer.status == 206) return RangeContinuesPlan(plan, answer);
-  // An error page is not the file that was asked for.
-  return IsSuccessStatus(answer.status);
+  // An error page is not the file that was asked for, and neither is an encoding nobody decodes.
+  if (!IsSuccessStatus(answer.status)) return false;
+  const Coding coding = CodingOf(answer);
+  return coding == Coding::Identity || (coding == Coding::Gzip && plan.decodeContent);
 }
 
 BodyPlacement PlaceBody(const FetchPlan& plan, const FetchAnswer& answer) {
@@ -35,6 +51,12 @@ FetchVerdict JudgeFetch(const FetchPlan& plan, const FetchAnswer& answer, const 
     return partialFileUntouched ? FetchVerdict::ResumeLater : FetchVerdict::RestartFromZero;
   }
   if (body.end == BodyEnd::WriteFailed) return FetchVerdict::RestartFromZero;
+  if (CodingOf(answer) == Coding::Gzip) {
+    // The announced length is that of the compressed body; the end of an encoded answer is where
+    // its decoder reached the end of the stream, and the caller's digest tells whether it is the
+    // file. A broken one starts again from zero: its decoded bytes cannot be continued.
+    return body.end == BodyEnd::EndOfData ? FetchVerdict::Complete : FetchVerdict::RestartFromZero;
+  }
   // A connection that ends early looks like the end of the body to the reader; only the
   // announced length tells the two apart.
   if (body.end == BodyEnd::EndOfData && BodyIsComplete(answer.contentLength, body.bytes)) {

@@ -9,6 +9,8 @@
 #include "download/fetch_plan.h"
 
 // The parts of an answer's head that the rules look at. Header texts are "" when absent.
+// An answer the platform decoded may show neither Content-Encoding nor Content-Length (Wine drops
+// both), so only an answer that shows a Content-Length and no coding is known to be sent as is.
 struct FetchAnswer {
   unsigned status = 0;
   std::string contentLength;

@@ -40,6 +40,35 @@ bool FindRedirectTarget(const std::string& rawHeaders, std::string& target) {
   return true;
 }
 
+namespace {
+
+bool EqualsIgnoringAsciiCase(const std::string& text, size_t at, const std::string& word) {
+  if (text.size() - at < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    char a = text[at + i];
+    char b = word[i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string HeaderValue(const std::string& rawHeaders, const std::string& name) {
+  // Header lines start after a line break; the first line is the status line.
+  for (size_t at = rawHeaders.find('\n'); at != std::string::npos; at = rawHeaders.find('\n', at)) {
+    ++at;
+    const size_t colon = at + name.size();
+    if (EqualsIgnoringAsciiCase(rawHeaders, at, name) && colon < rawHeaders.size() && rawHeaders[colon] == ':') {
+      const size_t end = rawHeaders.find_first_of("\r\n", colon);
+      return TrimWhiteSpace(rawHeaders.substr(colon + 1, end == std::string::npos ? std::string::npos : end - colon - 1));
+    }
+  }
+  return std::string();
+}
+
 bool BodyIsComplete(const std::string& contentLength, uint64_t received) {
   const std::string digits = TrimWhiteSpace(contentLength);
   if (digits.empty() || digits.size() > 19) return true;

@@ -21,6 +21,10 @@ std::string EscapeNonAsciiPath(const std::string& url);
 // raw header block, up to the CR LF that ends its line. False when there is none.
 bool FindRedirectTarget(const std::string& rawHeaders, std::string& target);
 
+// The value of the first header line named `name` (letter case aside) in a response's raw header
+// block, without the blanks around it; "" when there is none. The status line is no header.
+std::string HeaderValue(const std::string& rawHeaders, const std::string& name);
+
 // Whether `received` body bytes complete an answer whose Content-Length header held
 // `contentLength` (empty when the answer had none: its end is where the connection ended). A
 // length that is not a plain decimal number says nothing and is not held against the body.

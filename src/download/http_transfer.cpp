@@ -114,7 +114,18 @@ std::string QueryHeaderText(HINTERNET request, DWORD info) {
   return std::string();
 }
 
-FetchWants WantsOf(const FetchOptions&) { return FetchWants(); }
+FetchWants WantsOf(const FetchOptions& options, bool digestChecked) {
+  FetchWants wants;
+  wants.acceptGzip = options.acceptGzip;
+  wants.digestChecked = digestChecked;
+  return wants;
+}
+
+// Documented for both handles: the session's value is inherited, the request's decides.
+void SwitchDecoding(HINTERNET handle, bool on) {
+  BOOL value = on ? TRUE : FALSE;
+  ::InternetSetOptionA(handle, INTERNET_OPTION_HTTP_DECODING, &value, sizeof value);
+}
 
 bool StopSignalled(HANDLE stopEvent) {
   return stopEvent != nullptr && ::WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0;
@@ -155,6 +166,7 @@ struct OpenedAnswer {
 bool SendPlan(const FetchPlan& plan, const FetchOptions& options, OpenedAnswer& opened, FetchAnswer& answer) {
   opened.session.reset(::InternetOpenA(ApplicationName().c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!opened.session) return false;
+  if (plan.decodeContent) SwitchDecoding(opened.session.get(), true);
   std::string canonical;
   HttpTarget target;
   if (!CanonicalizeUrl(plan.url, canonical) || !CrackHttpUrl(canonical, target)) return false;
@@ -165,6 +177,7 @@ bool SendPlan(const FetchPlan& plan, const FetchOptions& options, OpenedAnswer& 
                                           nullptr, kFetchFlags, 1));
   HINTERNET request = opened.request.get();
   if (!request) return false;
+  if (plan.decodeContent) SwitchDecoding(request, true);
   SetTimeout(request, INTERNET_OPTION_SEND_TIMEOUT, options.sendTimeoutMs);
   SetTimeout(request, INTERNET_OPTION_CONNECT_TIMEOUT, options.connectTimeoutMs);
   SetTimeout(request, INTERNET_OPTION_RECEIVE_TIMEOUT, options.receiveTimeoutMs);
@@ -172,11 +185,15 @@ bool SendPlan(const FetchPlan& plan, const FetchOptions& options, OpenedAnswer& 
                            HTTP_ADDREQ_FLAG_ADD_IF_NEW);
   if (!::HttpSendRequestA(request, nullptr, 0, nullptr, 0)) return false;
   answer.status = QueryStatus(request);
-  answer.contentLength = QueryHeaderText(request, HTTP_QUERY_CONTENT_LENGTH);
-  answer.contentEncoding = QueryHeaderText(request, HTTP_QUERY_CONTENT_ENCODING);
-  answer.contentRange = QueryHeaderText(request, HTTP_QUERY_CONTENT_RANGE);
-  answer.etag = QueryHeaderText(request, HTTP_QUERY_ETAG);
-  answer.lastModified = QueryHeaderText(request, HTTP_QUERY_LAST_MODIFIED);
+  // From the raw block rather than by header number: Wine drops Content-Length and
+  // Content-Encoding from an answer it decodes, and its query by number then returns another
+  // header's value (Content-Type, seen with nginx).
+  const std::string rawHeaders = QueryHeaderText(request, HTTP_QUERY_RAW_HEADERS_CRLF);
+  answer.contentLength = HeaderValue(rawHeaders, "Content-Length");
+  answer.contentEncoding = HeaderValue(rawHeaders, "Content-Encoding");
+  answer.contentRange = HeaderValue(rawHeaders, "Content-Range");
+  answer.etag = HeaderValue(rawHeaders, "ETag");
+  answer.lastModified = HeaderValue(rawHeaders, "Last-Modified");
   return true;
 }
 
@@ -217,7 +234,9 @@ FetchVerdict FetchOnce(const FetchPlan& plan, const FetchOptions& options, const
 
 // With `md5`, the body is also hashed as it is written.
 bool FetchInto(const std::string& url, const std::string& path, const FetchOptions& options, Md5* md5) {
-  FetchWants wants = WantsOf(options);
+  // Only FetchToFileAndDigest's callers compare the digest it gives them.
+  const bool digestChecked = md5 != nullptr;
+  FetchWants wants = WantsOf(options, digestChecked);
   if (options.resumable) wants.resume = LoadResumeRecord(path);
   FetchPlan plan = PlanFetch(url, wants);
   // Opened before anything is sent: a file that cannot be written costs no request. Its content
@@ -231,7 +250,7 @@ bool FetchInto(const std::string& url, const std::string& path, const FetchOptio
   if (plan.resumeFrom > 0 && verdict == FetchVerdict::RestartFromZero && placement == BodyPlacement::None) {
     // A 416, or a range that does not continue the partial file: the whole file at once.
     DropResumeRecord(path);
-    plan = PlanFetch(url, WantsOf(options));
+    plan = PlanFetch(url, WantsOf(options, digestChecked));
     verdict = FetchOnce(plan, options, path, sink, report, placement);
   }
   if (options.resumable && verdict != FetchVerdict::ResumeLater) DropResumeRecord(path);

@@ -24,6 +24,11 @@ struct FetchOptions {
   bool resumable = false;
   // When set, receives what happened (for the log).
   struct FetchReport* report = nullptr;
+  // FetchToFileAndDigest only (its caller compares the digest): ask for a gzip body and let the
+  // platform decode it as it arrives. The file and its digest are those of the decoded bytes; an
+  // encoded answer is complete when its decoding ended cleanly, and the caller's digest tells the
+  // rest (a cut, corrupt or wrong copy never matches). FetchToFile ignores it.
+  bool acceptGzip = false;
 };
 
 // What one fetch met, for the log.
@@ -35,8 +40,8 @@ struct FetchReport {
 };
 
 // Fetches url into the file at path (creating its folders; the file is opened without sharing
-// and truncated, unless a resumable fetch continues it). True only when a 2xx answer's body was read to its end and written; an error
-// status, a body shorter than its Content-Length, a failed or stalled transfer, an unusable URL
+// and truncated, unless a resumable fetch continues it). True only when a 2xx answer's body was
+// read to its end and written; an error status, a body shorter than its Content-Length, a failed or stalled transfer, an unusable URL
 // or path all give false. A partial file is left as it is. Nothing is read from or written to
 // the URL cache, and no cookies are sent or kept.
 bool FetchToFile(std::string url, std::string path);

@@ -71,4 +71,7 @@ class InstallContext {
   // the engine elsewhere before the install thread starts.
   std::string primaryHost = INSTALLER_PRIMARY_HOST;
   std::string secondaryHost = INSTALLER_SECONDARY_HOST;
+  // Whether product files are asked for as gzip; the build's setting unless a test changes it
+  // before the install thread starts.
+  bool acceptGzip = INSTALLER_ACCEPT_GZIP != 0;
 };

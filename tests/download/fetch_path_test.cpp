@@ -9,6 +9,13 @@
 
 namespace {
 
+FetchWants Wants(bool acceptGzip, bool digestChecked) {
+  FetchWants wants;
+  wants.acceptGzip = acceptGzip;
+  wants.digestChecked = digestChecked;
+  return wants;
+}
+
 TEST(FetchPlan, EachPlanSaysWhatIsSent) {
   struct Case {
     const char* name;
@@ -18,6 +25,11 @@ TEST(FetchPlan, EachPlanSaysWhatIsSent) {
   };
   const Case cases[] = {
       {"plain file", FetchWants{}, "Accept: text/*\r\nUser-Agent:HttpClient\r\n", false},
+      {"gzip, digest checked", Wants(true, true),
+       "Accept: text/*\r\nUser-Agent:HttpClient\r\nAccept-Encoding: gzip\r\n", true},
+      // A manifest has no digest to show that a compressed body arrived whole.
+      {"gzip, no digest", Wants(true, false), "Accept: text/*\r\nUser-Agent:HttpClient\r\n", false},
+      {"digest, no gzip", Wants(false, true), "Accept: text/*\r\nUser-Agent:HttpClient\r\n", false},
   };
   for (const Case& c : cases) {
     const FetchPlan plan = PlanFetch("http://127.0.0.1:28081/zentrix/update/r1/md5.txt", c.wants);
@@ -44,6 +56,7 @@ ReceivedBody Body(uint64_t bytes, BodyEnd end = BodyEnd::EndOfData) {
 
 TEST(FetchVerdict, EveryRuleInOneTable) {
   const FetchPlan plain = PlanFetch("http://h/f", FetchWants{});
+  const FetchPlan gzip = PlanFetch("http://h/f", Wants(true, true));
   struct Case {
     const char* name;
     FetchPlan plan;
@@ -70,6 +83,23 @@ TEST(FetchVerdict, EveryRuleInOneTable) {
        V::RestartFromZero},
       {"write failed", plain, Answer(200, "100"), Body(40, BodyEnd::WriteFailed), true, V::RestartFromZero},
       {"stopped", plain, Answer(200, "100"), Body(40, BodyEnd::Stopped), true, V::RestartFromZero},
+      {"gzip asked, identity answer keeps the length rule", gzip, Answer(200, "100"), Body(100), true, V::Complete},
+      {"gzip asked, identity answer cut short", gzip, Answer(200, "100"), Body(60), true, V::RestartFromZero},
+      {"gzip answer: its length is the compressed one", gzip, Answer(200, "40", "gzip"), Body(100), true,
+       V::Complete},
+      {"gzip answer without a length", gzip, Answer(200, "", "gzip"), Body(100), true, V::Complete},
+      // Wine drops both headers from an answer it decodes; the caller's digest decides.
+      {"decoded answer without its headers", gzip, Answer(200, ""), Body(100), true, V::Complete},
+      {"encoding names are case-blind", gzip, Answer(200, "40", " GZip "), Body(100), true, V::Complete},
+      {"x-gzip was not asked for", gzip, Answer(200, "40", "x-gzip"), Body(0), false, V::RestartFromZero},
+      {"identity named", gzip, Answer(200, "100", "identity"), Body(100), true, V::Complete},
+      {"gzip answer, decoding failed", gzip, Answer(200, "40", "gzip"), Body(50, BodyEnd::ReadFailed), true,
+       V::RestartFromZero},
+      {"gzip answer, stopped", gzip, Answer(200, "40", "gzip"), Body(50, BodyEnd::Stopped), true, V::RestartFromZero},
+      {"gzip answer to a plan that decodes nothing", plain, Answer(200, "40", "gzip"), Body(0), false,
+       V::RestartFromZero},
+      {"an encoding nobody decodes", gzip, Answer(200, "40", "br"), Body(0), false, V::RestartFromZero},
+      {"gzip error page", gzip, Answer(404, "40", "gzip"), Body(0), false, V::RestartFromZero},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AnswerCarriesFile(c.plan, c.answer), c.carriesFile) << c.name;

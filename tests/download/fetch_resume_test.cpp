@@ -21,9 +21,11 @@ ResumeRecord Partial(uint64_t offset, uint64_t length, std::string validator = "
   return record;
 }
 
-FetchPlan Plan(const ResumeRecord& record) {
+FetchPlan Plan(const ResumeRecord& record, bool acceptGzip = false) {
   FetchWants wants;
   wants.resume = record;
+  wants.acceptGzip = acceptGzip;
+  wants.digestChecked = acceptGzip;
   return PlanFetch(kUrl, wants);
 }
 
@@ -53,6 +55,14 @@ TEST(FetchResume, ThePlanContinuesOnlyAPartialFileItCanVouchFor) {
     EXPECT_EQ(plan.headers, c.headers) << c.name;
     EXPECT_EQ(plan.resumeFrom, c.resumeFrom) << c.name;
   }
+  // Continued bytes must be the file's own bytes: a ranged request asks for no compression, and
+  // a whole one still may.
+  const FetchPlan ranged = Plan(Partial(600, 1000), true);
+  EXPECT_EQ(ranged.headers, plain + "Range: bytes=600-\r\nIf-Range: \"v1\"\r\n");
+  EXPECT_FALSE(ranged.decodeContent);
+  const FetchPlan whole = Plan(ResumeRecord(), true);
+  EXPECT_EQ(whole.headers, plain + "Accept-Encoding: gzip\r\n");
+  EXPECT_TRUE(whole.decodeContent);
 }
 
 FetchAnswer Answer(unsigned status, std::string contentLength, std::string contentRange = "",
@@ -76,6 +86,7 @@ ReceivedBody Body(uint64_t bytes, BodyEnd end = BodyEnd::EndOfData) {
 TEST(FetchResume, EveryAnswerToARangedRequest) {
   const FetchPlan ranged = Plan(Partial(600, 1000));
   const FetchPlan whole = Plan(ResumeRecord());
+  const FetchPlan gzipWhole = Plan(ResumeRecord(), true);
   struct Case {
     const char* name;
     FetchPlan plan;
@@ -118,7 +129,7 @@ TEST(FetchResume, EveryAnswerToARangedRequest) {
        V::RestartFromZero},
       {"identity, cut, no length", whole, Answer(200, ""), Body(600, BodyEnd::ReadFailed), P::FromZero,
        V::RestartFromZero},
-      {"compressed and cut: never continued", whole, Answer(200, "1000", "", "\"v1\"", "gzip"),
+      {"compressed and cut: never continued", gzipWhole, Answer(200, "1000", "", "\"v1\"", "gzip"),
        Body(600, BodyEnd::ReadFailed), P::FromZero, V::RestartFromZero},
       {"write failed", whole, Answer(200, "1000"), Body(600, BodyEnd::WriteFailed), P::FromZero, V::RestartFromZero},
   };

@@ -42,6 +42,27 @@ TEST(HttpRules, NonAsciiPathBytesAreEscapedButNotTheQuery) {
   EXPECT_EQ(EscapeNonAsciiPath("http://h/\xb1\xed#x\xb1"), "http://h/%B1%ED#x\xb1");
 }
 
+TEST(HttpRules, HeaderValuesComeFromTheirOwnLines) {
+  const std::string raw =
+      "HTTP/1.1 200 OK\r\nServer: nginx\r\ncontent-length:  4096 \r\nX-Content-Encoding: br\r\n"
+      "Content-Encoding: gzip\r\nContent-Encoding: identity\r\nVary: Accept-Encoding\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"Content-Length", "4096"},  // any letter case, blanks trimmed
+      {"Content-Encoding", "gzip"},  // the first line of the name, not one that ends in it
+      {"Vary", "Accept-Encoding"},
+      {"ETag", ""},
+      {"HTTP/1.1 200 OK", ""},
+      {"Content", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HeaderValue(raw, c.name), c.value) << c.name;
+  EXPECT_EQ(HeaderValue("HTTP/1.1 200 OK\r\nContent-Length: 7", "Content-Length"), "7");
+  EXPECT_EQ(HeaderValue("", "Content-Length"), "");
+}
+
 TEST(HttpRules, ABodyShorterThanItsAnnouncedLengthIsIncomplete) {
   EXPECT_TRUE(BodyIsComplete("", 0));
   EXPECT_TRUE(BodyIsComplete("", 12345));

@@ -97,6 +97,25 @@ TEST_F(HttpTransferTest, TheDigestOfAFetchIsTheDigestOfTheFileItWrote) {
   EXPECT_EQ(digest, untouched) << "a failed fetch leaves the digest alone";
 }
 
+// Copies good and bad, from nginx and the test server, are in compressed_fetch_test; only the
+// test server can cut a connection in the middle of a compressed body.
+TEST_F(HttpTransferTest, ACompressedBodyCutOffMidwayNeverMatches) {
+  ASSERT_TRUE(server_.SetFaults(R"({"/f": {"generate": 200000, "gzip": true, "close_after_fraction": 0.5}})"));
+  FetchOptions options;
+  options.acceptGzip = true;
+  Digest digest{};
+  const bool fetched = FetchToFileAndDigest(Url("/f"), scratch_ / "f.bin", digest, options);
+  EXPECT_FALSE(fetched && digest == DigestOfBuffer(Generated(200000).data(), 200000));
+  EXPECT_NE(server_.RequestHead("/f").find("\r\nAccept-Encoding: gzip\r\n"), std::string::npos);
+
+  // Without a digest to compare, nothing shows that a compressed body arrived whole (Wine's
+  // decoder ends a cut stream as if it were complete): such fetches ask for the file as it is.
+  ASSERT_TRUE(server_.SetFaults(R"({"/m": {"generate": 200000, "gzip": true}})"));
+  EXPECT_TRUE(FetchToFile(Url("/m"), scratch_ / "m.bin", options));
+  EXPECT_EQ(ReadBytes(scratch_ / "m.bin"), Generated(200000));
+  EXPECT_EQ(server_.RequestHead("/m").find("Accept-Encoding"), std::string::npos);
+}
+
 TEST_F(HttpTransferTest, AStalledBodyFailsAfterTheReceiveTimeOut) {
   ASSERT_TRUE(server_.SetFaults(R"({"/stall": {"generate": 50000, "stall_after": 25000, "stall_seconds": 60}})"));
   FetchOptions options;

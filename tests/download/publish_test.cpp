@@ -15,6 +15,8 @@
 #include "download/gbk_text.h"
 #include "download/job_list_format.h"
 #include "download/md5.h"
+#include "gzip_copy.h"
+#include "publish_rules.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -24,6 +26,7 @@
 #include "download/manifests.h"
 #else
 #include <iconv.h>
+#include <libdeflate.h>
 #include <unistd.h>
 #endif
 
@@ -298,6 +301,99 @@ TEST(Publish, NeverChangesAPublishedRelease) {
   EXPECT_NE(again.error.find("exists already"), std::string::npos) << again.error;
   EXPECT_EQ(ReadFile(release / "r1" / "main.exe"), "first");
   EXPECT_EQ(ReadFile(release / "update.ini"), "[Version]\r\nFolder=r1\r\nVersion=1\r\n");
+}
+
+TEST(Publish, CompressedCopiesMustSaveFivePercentAndOneKibibyte) {
+  struct Case {
+    uint64_t size;
+    uint64_t compressed;
+    bool worthwhile;
+  };
+  const Case cases[] = {
+      {20480, 19456, true},     // 1 KiB, exactly 5 %
+      {20480, 19457, false},    // a byte short of both
+      {100000, 95000, true},    // exactly 5 %
+      {100000, 95001, false},   // 4,999 bytes saved, under 5 %
+      {2000, 1000, false},      // half, but under 1 KiB
+      {0, 0, false},
+      {5000, 6000, false},      // grew
+      {uint64_t(1) << 33, 1000, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsCompressionWorthwhile(c.size, c.compressed), c.worthwhile) << c.size;
+}
+
+#ifndef _WIN32
+std::string Gunzip(const std::string& compressed, size_t size) {
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  std::string out(size, '\0');
+  size_t actual = 0;
+  const libdeflate_result result =
+      libdeflate_gzip_decompress(decompressor, compressed.data(), compressed.size(), &out[0], out.size(), &actual);
+  libdeflate_free_decompressor(decompressor);
+  return result == LIBDEFLATE_SUCCESS ? out.substr(0, actual) : "<not gzip>";
+}
+#endif
+
+TEST(Publish, WritesCompressedCopiesOnlyWhereTheyPay) {
+  TempTree tree;
+  const fs::path product = tree.root() / "product";
+  std::string text;
+  while (text.size() < 65536) text += "2024-03-01,600519,1712.00,1730.50,1701.20,1725.80,2611400\n";
+  std::string noise(65536, '\0');
+  uint32_t state = 12345;
+  for (char& c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  WriteFile(product / "quotes.csv", text);
+  WriteFile(product / "picture.jpg", noise);  // does not shrink
+  WriteFile(product / "small.ini", std::string(900, 'a'));  // shrinks, but by less than 1 KiB
+  // Enough entries for md5.txt to pay for a copy of its own.
+  for (int i = 0; i < 60; ++i) WriteFile(product / "data" / ("day" + std::to_string(i) + ".dat"), std::to_string(i));
+
+  const PublishOutcome outcome = PublishRelease({product, tree.root() / "release", "r1", "1"});
+  ASSERT_TRUE(outcome.published) << outcome.error;
+  const fs::path folder = tree.root() / "release" / "r1";
+  // The list names the files themselves, never the copies.
+  const std::string list = ReadFile(folder / "md5.txt");
+  EXPECT_EQ(list.find(".gz"), std::string::npos);
+  std::vector<DownloadJob> jobs;
+  ASSERT_TRUE(ParseJobList(list, jobs));
+  EXPECT_EQ(jobs.size(), 63u);
+  EXPECT_FALSE(fs::exists(folder / "picture.jpg.gz"));
+  EXPECT_FALSE(fs::exists(folder / "small.ini.gz"));
+  EXPECT_FALSE(fs::exists(folder / "data" / "day1.dat.gz"));
+  if (!CanWriteGzipCopies()) {
+    EXPECT_EQ(outcome.compressedCount, 0u);
+    EXPECT_FALSE(fs::exists(folder / "quotes.csv.gz"));
+    return;
+  }
+  EXPECT_EQ(outcome.compressedCount, 2u);
+  ASSERT_TRUE(fs::exists(folder / "quotes.csv.gz"));
+  ASSERT_TRUE(fs::exists(folder / "md5.txt.gz"));
+  EXPECT_LT(fs::file_size(folder / "quotes.csv.gz"), text.size() / 10);
+#ifndef _WIN32
+  EXPECT_EQ(Gunzip(ReadFile(folder / "quotes.csv.gz"), text.size()), text);
+  EXPECT_EQ(Gunzip(ReadFile(folder / "md5.txt.gz"), list.size()), list);
+#endif
+
+  const PublishOutcome plain = PublishRelease({product, tree.root() / "plain", "r1", "1", false});
+  ASSERT_TRUE(plain.published) << plain.error;
+  EXPECT_EQ(plain.compressedCount, 0u);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(tree.root() / "plain")) {
+    EXPECT_NE(entry.path().extension(), ".gz") << entry.path().u8string();
+  }
+}
+
+TEST(Publish, AProductFileInTheCopysPlaceIsKeptAndNamed) {
+  TempTree tree;
+  const fs::path product = tree.root() / "product";
+  std::string text;
+  while (text.size() < 65536) text += "a line that repeats\n";
+  WriteFile(product / "log.txt", text);
+  WriteFile(product / "log.txt.gz", "the product's own file");
+  const PublishOutcome outcome = PublishRelease({product, tree.root() / "release", "r1", "1"});
+  ASSERT_TRUE(outcome.published) << outcome.error;
+  EXPECT_EQ(ReadFile(tree.root() / "release" / "r1" / "log.txt.gz"), "the product's own file");
+  ASSERT_EQ(outcome.warnings.size(), 1u);
+  EXPECT_NE(outcome.warnings[0].find("log.txt.gz"), std::string::npos) << outcome.warnings[0];
 }
 
 }  // namespace

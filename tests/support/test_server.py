@@ -4,7 +4,7 @@ records every request, and answers chosen paths with faults.
 
 Command line:
   test_server.py --host 127.0.0.1 --port 0 [--root DIR] [--base /zentrix/update]
-                 [--log FILE] [--faults FILE] [--ready-file FILE] [--exit-with-parent]
+                 [--log FILE] [--faults FILE] [--ready-file FILE] [--exit-with-parent] [--no-gzip]
 
   --host        loopback address to listen on (127.0.0.0/8 only)
   --port        port; 0 picks a free one (see --ready-file)
@@ -29,6 +29,7 @@ key may also be percent-encoded). Each value may hold:
                     without any of them the file under --root is served, or an HTML 404 page
   "content_length"  Content-Length to announce instead of the body's real length
   "close_after"     send only this many body bytes, then close the connection
+  "close_after_fraction"  the same as a fraction of the body's length (0.5: half of it)
   "stall_after"     send this many body bytes, then stall for "stall_seconds" (default 120)
                     before closing
   "delay"           seconds to wait before answering at all
@@ -36,11 +37,18 @@ key may also be percent-encoded). Each value may hold:
                     goes away ends it
   "times"           the fault answers only the first N requests for the path; later ones are
                     served normally
+  "gzip"            true: when the request accepts gzip, the body is sent gzip-compressed with
+                    "Content-Encoding: gzip" (and the lengths and cuts above count compressed bytes)
   "etag"            the ETag to announce instead of the one made from the body
   "no_validators"   true: neither ETag nor Last-Modified
   "no_ranges"       true: a Range header is ignored (the whole body, status 200)
   "cut_times"       "close_after" and "stall_after" apply to the first N answers only; the
                     rest of the fault stays
+
+Compressed copies: a file under --root that has a "<file>.gz" beside it is answered with that
+copy, "Content-Encoding: gzip" and the copy's length when the request's Accept-Encoding names
+gzip, as nginx's gzip_static does; "Vary: Accept-Encoding" is sent either way. --no-gzip serves
+every file as it is, like a server that ignores Accept-Encoding.
 
 A 200 answer carries an ETag made from its body, a fixed Last-Modified and "Accept-Ranges: bytes".
 A request with "Range: bytes=N-" (and an "If-Range" that matches the ETag or the Last-Modified,
@@ -58,6 +66,7 @@ The control answers are text/plain; a missing request gives status 404.
 """
 
 import argparse
+import gzip
 import json
 import os
 import re
@@ -92,7 +101,8 @@ def raw_path_bytes(raw_path):
 
 
 class ServerState:
-    def __init__(self, root, base, log_path, faults):
+    def __init__(self, root, base, log_path, faults, serve_gzip=True):
+        self.serve_gzip = serve_gzip
         self.root = os.fsencode(os.path.abspath(root)) if root else None
         self.base = raw_path_bytes(base.rstrip("/"))
         self.log_path = log_path
@@ -243,8 +253,8 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(data)
 
-    def file_bytes(self, path_bytes):
-        """The file a request names below --base, or None."""
+    def file_path(self, path_bytes):
+        """The path of the file a request names below --base, or None."""
         if self.state.root is None:
             return None
         base = self.state.base
@@ -254,18 +264,32 @@ class Handler(BaseHTTPRequestHandler):
         parts = relative.split(b"/")
         if any(p in (b"", b".", b"..") for p in parts):
             return None
-        full = os.path.join(self.state.root, *parts)
-        if not os.path.isfile(full):
+        return os.path.join(self.state.root, *parts)
+
+    def file_bytes(self, path_bytes, suffix=b""):
+        """The file a request names below --base (or that file's name + suffix), or None."""
+        full = self.file_path(path_bytes)
+        if full is None or not os.path.isfile(full + suffix):
             return None
-        with open(full, "rb") as f:
+        with open(full + suffix, "rb") as f:
             return f.read()
+
+    def accepts_gzip(self):
+        codings = self.headers.get("Accept-Encoding") or ""
+        return any(c.split(";")[0].strip().lower() == "gzip" for c in codings.split(","))
 
     def answer_file(self, path_bytes):
         data = self.file_bytes(path_bytes)
         if data is None:
             self.send_body(404, None, [], b"<html><body><h1>404 Not Found</h1></body></html>", {})
-        else:
+            return
+        compressed = self.file_bytes(path_bytes, b".gz") if self.state.serve_gzip else None
+        if compressed is None:
             self.send_body(200, None, [], data, {}, path_bytes)
+        elif self.accepts_gzip():
+            self.send_body(200, None, ["Content-Encoding: gzip", "Vary: Accept-Encoding"], compressed, {}, path_bytes)
+        else:
+            self.send_body(200, None, ["Vary: Accept-Encoding"], data, {}, path_bytes)
 
     def answer_fault(self, fault, path_bytes):
         if "body" in fault:
@@ -273,13 +297,19 @@ class Handler(BaseHTTPRequestHandler):
         elif "body_hex" in fault:
             body = bytes.fromhex(fault["body_hex"])
         elif "generate" in fault:
-            size = fault["generate"]
-            body = (bytes(range(251)) * (size // 251 + 1))[:size]
+            count = fault["generate"]
+            body = (bytes(range(251)) * (count // 251 + 1))[:count]
         else:
             body = self.file_bytes(path_bytes)
             if body is None:
                 body = b"<html><body><h1>404 Not Found</h1></body></html>"
-        self.send_body(fault.get("status", 200), fault.get("reason"), fault.get("headers", []), body, fault, path_bytes)
+        lines = list(fault.get("headers", []))
+        if fault.get("gzip"):
+            lines.append("Vary: Accept-Encoding")
+            if self.accepts_gzip():
+                body = gzip.compress(body, compresslevel=6, mtime=0)
+                lines.append("Content-Encoding: gzip")
+        self.send_body(fault.get("status", 200), fault.get("reason"), lines, body, fault, path_bytes)
 
     def ranged(self, status, extra_lines, body, fault):
         """Validators and ranges of a 200 answer: (status, header lines, body)."""
@@ -314,6 +344,8 @@ class Handler(BaseHTTPRequestHandler):
         for key in ("close_after", "stall_after"):
             if key in fault and cutting:
                 cut = fault[key]
+        if "close_after_fraction" in fault and cutting:
+            cut = int(len(body) * fault["close_after_fraction"])
         closing = cut is not None or length != len(body)
         head = ["HTTP/1.1 %d %s" % (status, reason or self.responses.get(status, ("Status",))[0])]
         head += ["Server: " + self.server_version, "Content-Length: %d" % length]
@@ -367,6 +399,7 @@ def main():
     parser.add_argument("--faults")
     parser.add_argument("--ready-file")
     parser.add_argument("--exit-with-parent", action="store_true")
+    parser.add_argument("--no-gzip", action="store_true")
     args = parser.parse_args()
     if not args.host.startswith("127."):
         parser.error("the test server listens on loopback addresses (127.0.0.0/8) only")
@@ -375,7 +408,7 @@ def main():
     if args.faults:
         with open(args.faults, encoding="utf-8") as f:
             faults = json.load(f)
-    state = ServerState(args.root, args.base, args.log, faults)
+    state = ServerState(args.root, args.base, args.log, faults, serve_gzip=not args.no_gzip)
     server = ThreadingHTTPServer((args.host, args.port), Handler)
     server.daemon_threads = True
     server.state = state

@@ -2,9 +2,10 @@
 """Runs a command with test servers (test_server.py) listening around it, and stops them after.
 
   with_servers.py --server NAME=HOST:PORT [--server ...] [--root DIR] [--base PATH]
-                  [--log-dir DIR] -- COMMAND [ARG...]
+                  [--log-dir DIR] [--no-gzip] -- COMMAND [ARG...]
 
-Each server serves --root under --base (see test_server.py). PORT 0 picks a free port, so runs
+Each server serves --root under --base (see test_server.py); with --no-gzip they ignore
+Accept-Encoding and never send a compressed copy. PORT 0 picks a free port, so runs
 in parallel never collide. The command gets, for each server, the environment variables
   INSTALLER_TEST_<NAME>       its address, "HOST:PORT"
   INSTALLER_TEST_<NAME>_LOG   its JSON-lines request log (a Linux path)
@@ -41,6 +42,8 @@ def start_server(name, host, port, args, log_dir):
                "--base", args.base, "--log", log, "--ready-file", ready, "--exit-with-parent"]
     if args.root:
         command += ["--root", args.root]
+    if args.no_gzip:
+        command.append("--no-gzip")
     with open(os.path.join(log_dir, name + ".stderr"), "w") as errors:
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors)
     deadline = time.monotonic() + START_TIMEOUT_SECONDS
@@ -69,6 +72,7 @@ def main():
     parser.add_argument("--root")
     parser.add_argument("--base", default="/")
     parser.add_argument("--log-dir")
+    parser.add_argument("--no-gzip", action="store_true")
     parser.add_argument("command", nargs=argparse.REMAINDER)
     args = parser.parse_args()
     command = args.command[1:] if args.command[:1] == ["--"] else args.command

@@ -58,7 +58,8 @@ def with_slashes(gbk_path):
 
 
 def read_release(root):
-    """The release folder and its files: GBK path bytes (with "/") -> size."""
+    """The release folder and its files: GBK path bytes (with "/") -> (size, size of the
+    compressed copy beside it or None)."""
     folder = ""
     with open(os.path.join(root, "update.ini"), encoding="latin-1") as f:
         for line in f:
@@ -69,7 +70,9 @@ def read_release(root):
         for line in f.read().split(b"\r\n"):
             fields = line.split(b"\t")
             if len(fields) == 3:
-                files[with_slashes(fields[2]).lstrip(b"/")] = int(fields[1], 16)
+                name = with_slashes(fields[2]).lstrip(b"/")
+                copy = os.path.join(os.fsencode(root), os.fsencode(folder), name + b".gz")
+                files[name] = (int(fields[1], 16), os.path.getsize(copy) if os.path.isfile(copy) else None)
     return folder, files
 
 
@@ -87,6 +90,9 @@ class HostLog:
         self.interrupted = 0
         self.manifests = 0
         self.spans = []  # (start, end) of every answer
+        self.compressed = 0  # complete transfers of a compressed copy
+        self.wire = 0  # body bytes of the complete transfers
+        self.decoded = 0  # the same files' sizes
         if not self.started:
             return
         prefix = ("/zentrix/update/%s/" % folder).encode()
@@ -104,8 +110,12 @@ class HostLog:
                 name = path_bytes[len(prefix):] if path_bytes.startswith(prefix) else None
                 if name not in files or status != "200":
                     continue
-                if int(sent) == files[name]:
+                size, copy = files[name]
+                if int(sent) in (size, copy):
                     self.complete[name] = self.complete.get(name, 0) + 1
+                    self.compressed += int(sent) == copy and copy != size
+                    self.wire += int(sent)
+                    self.decoded += size
                 else:
                     self.interrupted += 1
 
@@ -117,6 +127,9 @@ class HostLog:
         text += ", %d manifest request%s" % (self.manifests, "" if self.manifests == 1 else "s")
         if self.interrupted:
             text += ", %d transfer%s cut off" % (self.interrupted, "" if self.interrupted == 1 else "s")
+        if self.compressed:
+            text += "; %d sent compressed: %d bytes on the wire for %d bytes of files (%.2f)" % (
+                self.compressed, self.wire, self.decoded, self.wire / self.decoded)
         return text
 
 

@@ -10,11 +10,13 @@
 # (config, pid, logs, temporary files) stays in <state dir>, which `start` creates; nothing of
 # the system's nginx is used or touched. `start` returns once nginx answers; `stop` ends it.
 # INSTALLER_NGINX_LIMIT_RATE (nginx's limit_rate, for example 20m) caps each connection's rate,
-# to play a network slower than loopback; unset, nothing is capped.
+# to play a network slower than loopback; unset, nothing is capped. The publisher's compressed
+# copies (<file>.gz) are sent to requests that accept gzip (gzip_static); the access log's byte
+# count is then that of the copy.
 set -euo pipefail
 
 usage() {
-  sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -55,6 +57,9 @@ http {
 ${listens}    location /zentrix/update/ {
       alias ${root}/;
       limit_rate ${INSTALLER_NGINX_LIMIT_RATE:-0};
+      # The publisher's <file>.gz copies go to clients that accept gzip; Vary keeps caches apart.
+      gzip_static on;
+      gzip_vary on;
     }
   }
 }

@@ -1,19 +1,22 @@
-// publish <product folder> <release root> --folder <name> --version <text>
+// publish <product folder> <release root> --folder <name> --version <text> [--no-compress]
 // Writes a release of the product for the download server; see release_publisher.h.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "gzip_copy.h"
 #include "platform_names.h"
 #include "release_publisher.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: publish <product folder> <release root> --folder <name> --version <text>\n"
+    "usage: publish <product folder> <release root> --folder <name> --version <text> [--no-compress]\n"
     "  Writes <release root>/<name>/ (the product's files and md5.txt) and then\n"
     "  <release root>/update.ini naming it. The release root is what the download server\n"
-    "  serves under /zentrix/update.\n";
+    "  serves under /zentrix/update.\n"
+    "  Beside each file that gzip shrinks by at least 5 % and 1 KiB it writes <file>.gz for\n"
+    "  servers that send compressed copies; --no-compress leaves them out.\n";
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "publish: %s\n%s", problem.c_str(), kUsage);
@@ -34,7 +37,9 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (argument == "--folder" || argument == "--version") {
+    if (argument == "--no-compress") {
+      request.compress = false;
+    } else if (argument == "--folder" || argument == "--version") {
       if (i + 1 == arguments.size()) return Usage(argument + " needs a value");
       (argument == "--folder" ? request.folder : request.version) = arguments[++i].u8string();
       (argument == "--folder" ? haveFolder : haveVersion) = true;
@@ -55,7 +60,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "publish: %s\nnothing was published.\n", outcome.error.c_str());
     return 1;
   }
-  std::printf("published %s files as %s, version %s\n", std::to_string(outcome.fileCount).c_str(),
-              (request.releaseRoot / request.folder).u8string().c_str(), request.version.c_str());
+  if (request.compress && !CanWriteGzipCopies()) {
+    std::printf("publish: this publisher was built without a compression library, so it wrote no compressed "
+                "copies (.gz); servers will send every file as it is\n");
+  }
+  std::printf("published %s files as %s, version %s, with %s compressed copies\n",
+              std::to_string(outcome.fileCount).c_str(), (request.releaseRoot / request.folder).u8string().c_str(),
+              request.version.c_str(), std::to_string(outcome.compressedCount).c_str());
   return 0;
 }

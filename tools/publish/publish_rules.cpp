@@ -43,3 +43,9 @@ std::string VersionProblem(const std::string& version, bool gbkKnown, const std:
   }
   return std::string();
 }
+
+bool IsCompressionWorthwhile(uint64_t size, uint64_t compressedSize) {
+  if (compressedSize >= size) return false;
+  const uint64_t saved = size - compressedSize;
+  return saved >= 1024 && saved >= size / 20 + (size % 20 != 0);
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Why one file or folder name (UTF-8) cannot be installed on Windows, or "" when it can: a
@@ -16,3 +17,7 @@ std::string VersionProblem(const std::string& version, bool gbkKnown, const std:
 
 // update.ini values are read into a 260-byte buffer: at most 259 bytes come back.
 constexpr size_t kMaxVersionBytes = 259;
+
+// Whether a compressed copy of `compressedSize` bytes is worth serving for a file of `size`
+// bytes: it must save at least 5 % of the file and at least 1 KiB.
+bool IsCompressionWorthwhile(uint64_t size, uint64_t compressedSize);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
 #include <system_error>
 
 #include "download/gbk_text.h"
 #include "download/job_list_format.h"
 #include "download/md5.h"
+#include "gzip_copy.h"
 #include "platform_names.h"
 #include "publish_rules.h"
 
@@ -118,8 +120,23 @@ bool WriteTextFile(const fs::path& path, const std::string& text) {
   return !out.fail();
 }
 
+// Writes `file`.gz where it pays, counting it in the outcome.
+bool AddGzipCopy(const fs::path& file, PublishOutcome& outcome) {
+  std::string error;
+  if (WriteGzipCopy(file, error)) {
+    ++outcome.compressedCount;
+  } else if (!error.empty()) {
+    outcome.error = error;
+    return false;
+  }
+  return true;
+}
+
 // Writes the release folder under `staging`; the caller renames it into place.
-bool WriteReleaseFolder(const std::vector<ProductFile>& files, const fs::path& staging, PublishOutcome& outcome) {
+bool WriteReleaseFolder(const std::vector<ProductFile>& files, const fs::path& staging, bool compress,
+                        PublishOutcome& outcome) {
+  std::set<fs::path> served;
+  for (const ProductFile& file : files) served.insert(file.servedRelative);
   std::string list;
   for (const ProductFile& file : files) {
     Digest digest{};
@@ -133,12 +150,21 @@ bool WriteReleaseFolder(const std::vector<ProductFile>& files, const fs::path& s
                                  ": empty; installers skip list entries of size 0, so it will not be installed");
     }
     list += FormatJobLine(digest, size, file.listPath);
+    const fs::path gzipName = fs::path(file.servedRelative) += ".gz";
+    if (served.count(gzipName) != 0) {
+      // The product's own file stands where the copy would: a server sending compressed copies
+      // (nginx's gzip_static) would send that file, as gzip, in place of this one.
+      outcome.warnings.push_back(file.source.u8string() + ": the product also has " + gzipName.u8string() +
+                                 "; serve this release without compressed copies (gzip_static off)");
+    } else if (compress && !AddGzipCopy(staging / file.servedRelative, outcome)) {
+      return false;
+    }
   }
   if (!WriteTextFile(staging / "md5.txt", list)) {
     outcome.error = "could not write md5.txt";
     return false;
   }
-  return true;
+  return !compress || AddGzipCopy(staging / "md5.txt", outcome);
 }
 
 bool Publish(const ReleaseRequest& request, PublishOutcome& outcome, fs::path& staging) {
@@ -174,7 +200,8 @@ bool Publish(const ReleaseRequest& request, PublishOutcome& outcome, fs::path& s
   staging = request.releaseRoot / ("." + request.folder + ".publishing");
   fs::remove_all(staging);  // left over from an interrupted run
   fs::create_directories(staging);
-  if (!WriteReleaseFolder(files, staging, outcome)) return false;
+  const bool compress = request.compress && CanWriteGzipCopies();
+  if (!WriteReleaseFolder(files, staging, compress, outcome)) return false;
   fs::rename(staging, destination);
   staging.clear();
 

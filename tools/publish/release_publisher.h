@@ -3,6 +3,7 @@
 //   <release root>/update.ini            [Version] Folder=<folder>, Version=<version>
 //   <release root>/<folder>/md5.txt      one line per product file (see job_list_format.h)
 //   <release root>/<folder>/...          the product's files, by their paths in the list
+//   <release root>/<folder>/....gz       compressed copies where they pay (see gzip_copy.h)
 //
 // A published release folder is never changed afterwards: an installer in the middle of a
 // download keeps seeing one consistent release. The new folder is written under a temporary
@@ -20,6 +21,7 @@ struct ReleaseRequest {
   std::filesystem::path releaseRoot;  // served as the update base path, e.g. /zentrix/update
   std::string folder;                 // the new release folder's name
   std::string version;                // the release's version text
+  bool compress = true;               // write compressed copies (when this build can)
 };
 
 struct PublishOutcome {
@@ -27,6 +29,7 @@ struct PublishOutcome {
   std::string error;                  // why nothing was published
   std::vector<std::string> warnings;  // published all the same
   size_t fileCount = 0;
+  size_t compressedCount = 0;         // compressed copies written, md5.txt's included
 };
 
 // Refuses, writing nothing, when: the folder name is not a plain name of letters, digits, ".",
