@@ -8,6 +8,7 @@
 
 #include "app/instal_dlg.h"
 #include "download/install_log.h"
+#include "framework/system_library.h"
 #include "resources/resource.h"
 
 namespace {
@@ -19,10 +20,13 @@ constexpr char kProfileKey[] = "应用程序向导生成的本地应用程序";
 CInstalApp::CInstalApp() = default;
 
 BOOL CInstalApp::InitInstance() {
+  // The manifest asks for the common controls 6.0; the side-by-side copy is loaded by name from
+  // the system, not through the import table.
   INITCOMMONCONTROLSEX controls;
   controls.dwSize = sizeof controls;
   controls.dwICC = ICC_WIN95_CLASSES;
-  ::InitCommonControlsEx(&controls);
+  if (const auto initialise = SystemFunction<decltype(&::InitCommonControlsEx)>("comctl32.dll", "InitCommonControlsEx"))
+    initialise(&controls);
 
   CWinAppEx::InitInstance();
 

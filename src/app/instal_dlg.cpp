@@ -8,6 +8,7 @@
 #include "app/instal_dlg_internal.h"
 #include "download/install_log.h"
 #include "framework/app.h"
+#include "framework/system_library.h"
 #include "resources/resource.h"
 #include "system/install_dir.h"
 #include "system/product_id.h"
@@ -137,7 +138,7 @@ BOOL CInstalDlg::OnInitDialog() {
 
   // The message and agreement dialogs hold rich edit 2.0 controls; the library stays loaded for
   // the life of the process, as every dialog that may still use it expects.
-  ::LoadLibraryA("RICHED20.DLL");
+  LoadSystemLibrary("riched20.dll");
 
   currentPage = 0;
   {

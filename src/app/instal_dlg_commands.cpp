@@ -14,6 +14,7 @@
 #include "framework/app.h"
 #include "resources/resource.h"
 #include "system/install_dir_rules.h"
+#include "system/product_launch.h"
 #include "telemetry/statistics_reports.h"
 
 namespace {
@@ -148,7 +149,7 @@ void CInstalDlg::OnLaunch() {
   const std::string installDir = installContext.GetInstallDir();
   const std::string program = installDir + "\\main.exe";
   ::SetCurrentDirectoryA(installDir.c_str());
-  ::ShellExecuteA(hwnd_, "open", program.c_str(), nullptr, nullptr, SW_SHOW);
+  LaunchProduct(hwnd_, program, installDir, "");
   OnOK();
 }
 

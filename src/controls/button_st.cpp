@@ -360,7 +360,7 @@ LRESULT CButtonST::OnMouseMove(WPARAM wParam, LPARAM lParam) {
       hovered_ = true;
       Repaint();
       TRACKMOUSEEVENT tracking = {sizeof tracking, TME_LEAVE, hwnd_, 0};
-      ::_TrackMouseEvent(&tracking);
+      ::TrackMouseEvent(&tracking);
     }
   } else {
     EndHover();

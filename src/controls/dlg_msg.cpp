@@ -1,6 +1,7 @@
 #include "controls/dlg_msg.h"
 
 #include "controls/face_layout.h"
+#include "framework/system_library.h"
 #include "resources/resource.h"
 
 namespace {
@@ -35,7 +36,7 @@ BEGIN_MESSAGE_MAP(CDlg_Msg, CDialog)
   OnCommand(IDC_MSG_CANCEL, &CDlg_Msg::OnCancelButton),
 END_MESSAGE_MAP()
 
-CDlg_Msg::CDlg_Msg(CWnd* parent) : CDialog(IDD_MESSAGE, parent), richEdit_(::LoadLibraryA("RICHED20.DLL")) {}
+CDlg_Msg::CDlg_Msg(CWnd* parent) : CDialog(IDD_MESSAGE, parent), richEdit_(LoadSystemLibrary("riched20.dll")) {}
 
 void CDlg_Msg::DoDataExchange(DataExchange& dx) {
   CDialog::DoDataExchange(dx);

@@ -2,6 +2,7 @@
 
 #include "controls/agreement_text.h"
 #include "controls/face_layout.h"
+#include "framework/system_library.h"
 #include "resources/resource.h"
 
 namespace {
@@ -17,7 +18,7 @@ BEGIN_MESSAGE_MAP(CDlg_ShowProtocal, CDialog)
 END_MESSAGE_MAP()
 
 CDlg_ShowProtocal::CDlg_ShowProtocal(CWnd* parent)
-    : CDialog(IDD_AGREEMENT, parent), richEdit_(::LoadLibraryA("RICHED20.DLL")) {}
+    : CDialog(IDD_AGREEMENT, parent), richEdit_(LoadSystemLibrary("riched20.dll")) {}
 
 void CDlg_ShowProtocal::DoDataExchange(DataExchange& dx) {
   CDialog::DoDataExchange(dx);

@@ -1,8 +1,6 @@
 #include "download/http_transfer.h"
 
 #include <windows.h>
-// windows.h first: the WinINet header relies on its types.
-#include <wininet.h>
 
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "download/http_rules.h"
 #include "download/md5.h"
 #include "download/resume_sidecar.h"
+#include "download/wininet_api.h"
 #include "framework/handle.h"
 
 namespace {
@@ -20,7 +19,7 @@ namespace {
 struct InternetHandleTraits {
   using Value = HINTERNET;
   static Value Invalid() { return nullptr; }
-  static void Close(Value v) { ::InternetCloseHandle(v); }
+  static void Close(Value v) { WinInet().InternetCloseHandle(v); }
 };
 using UniqueInternet = UniqueHandle<InternetHandleTraits>;
 
@@ -47,7 +46,7 @@ bool CrackHttpUrl(const std::string& url, HttpTarget& target) {
   parts.dwHostNameLength = 1;
   parts.dwUrlPathLength = 1;
   parts.dwExtraInfoLength = 1;
-  if (!::InternetCrackUrlA(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) return false;
+  if (!WinInet().InternetCrackUrlA(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts)) return false;
   if (parts.nScheme != INTERNET_SCHEME_HTTP || parts.lpszHostName == nullptr || parts.dwHostNameLength == 0) {
     return false;
   }
@@ -70,7 +69,7 @@ bool CanonicalizeUrl(const std::string& rawUrl, std::string& canonical) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::vector<char> buffer(capacity + 1);
     DWORD length = capacity;
-    if (::InternetCanonicalizeUrlA(url.c_str(), buffer.data(), &length, ICU_BROWSER_MODE)) {
+    if (WinInet().InternetCanonicalizeUrlA(url.c_str(), buffer.data(), &length, ICU_BROWSER_MODE)) {
       canonical = buffer.data();
       return true;
     }
@@ -91,13 +90,14 @@ std::string ApplicationName() {
 }
 
 void SetTimeout(HINTERNET request, DWORD option, DWORD milliseconds) {
-  ::InternetSetOptionExA(request, option, &milliseconds, sizeof milliseconds, 0);
+  WinInet().InternetSetOptionExA(request, option, &milliseconds, sizeof milliseconds, 0);
 }
 
 unsigned QueryStatus(HINTERNET request) {
   DWORD status = 0;
   DWORD size = sizeof status;
-  if (!::HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) return 0;
+  if (!WinInet().HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
+    return 0;
   return status;
 }
 
@@ -107,7 +107,7 @@ std::string QueryHeaderText(HINTERNET request, DWORD info) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     DWORD size = static_cast<DWORD>(buffer.size());
     DWORD index = 0;
-    if (::HttpQueryInfoA(request, info, buffer.data(), &size, &index)) return std::string(buffer.data(), size);
+    if (WinInet().HttpQueryInfoA(request, info, buffer.data(), &size, &index)) return std::string(buffer.data(), size);
     if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::string();
     buffer.resize(size + 1);
   }
@@ -124,7 +124,7 @@ FetchWants WantsOf(const FetchOptions& options, bool digestChecked) {
 // Documented for both handles: the session's value is inherited, the request's decides.
 void SwitchDecoding(HINTERNET handle, bool on) {
   BOOL value = on ? TRUE : FALSE;
-  ::InternetSetOptionA(handle, INTERNET_OPTION_HTTP_DECODING, &value, sizeof value);
+  WinInet().InternetSetOptionExA(handle, INTERNET_OPTION_HTTP_DECODING, &value, sizeof value, 0);
 }
 
 bool StopSignalled(HANDLE stopEvent) {
@@ -141,7 +141,7 @@ ReceivedBody ReadBody(HINTERNET request, FetchSink& sink, HANDLE stopEvent) {
       return body;
     }
     DWORD got = 0;
-    if (!::InternetReadFile(request, buffer.data(), kReadSize, &got)) {
+    if (!WinInet().InternetReadFile(request, buffer.data(), kReadSize, &got)) {
       body.end = BodyEnd::ReadFailed;
       return body;
     }
@@ -164,26 +164,28 @@ struct OpenedAnswer {
 // Performs the plan up to the answer's head: sends the request and reads the status and the
 // headers the rules look at. False when no answer came (unusable URL, no connection).
 bool SendPlan(const FetchPlan& plan, const FetchOptions& options, OpenedAnswer& opened, FetchAnswer& answer) {
-  opened.session.reset(::InternetOpenA(ApplicationName().c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  if (!WinInet().complete()) return false;
+  opened.session.reset(
+      WinInet().InternetOpenA(ApplicationName().c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!opened.session) return false;
   if (plan.decodeContent) SwitchDecoding(opened.session.get(), true);
   std::string canonical;
   HttpTarget target;
   if (!CanonicalizeUrl(plan.url, canonical) || !CrackHttpUrl(canonical, target)) return false;
-  opened.connection.reset(::InternetConnectA(opened.session.get(), target.host.c_str(), target.port, nullptr, nullptr,
-                                             INTERNET_SERVICE_HTTP, 0, 1));
+  opened.connection.reset(WinInet().InternetConnectA(opened.session.get(), target.host.c_str(), target.port, nullptr,
+                                                     nullptr, INTERNET_SERVICE_HTTP, 0, 1));
   if (!opened.connection) return false;
-  opened.request.reset(::HttpOpenRequestA(opened.connection.get(), "GET", target.object.c_str(), nullptr, nullptr,
-                                          nullptr, kFetchFlags, 1));
+  opened.request.reset(WinInet().HttpOpenRequestA(opened.connection.get(), "GET", target.object.c_str(), nullptr,
+                                                  nullptr, nullptr, kFetchFlags, 1));
   HINTERNET request = opened.request.get();
   if (!request) return false;
   if (plan.decodeContent) SwitchDecoding(request, true);
   SetTimeout(request, INTERNET_OPTION_SEND_TIMEOUT, options.sendTimeoutMs);
   SetTimeout(request, INTERNET_OPTION_CONNECT_TIMEOUT, options.connectTimeoutMs);
   SetTimeout(request, INTERNET_OPTION_RECEIVE_TIMEOUT, options.receiveTimeoutMs);
-  ::HttpAddRequestHeadersA(request, plan.headers.c_str(), static_cast<DWORD>(plan.headers.size()),
-                           HTTP_ADDREQ_FLAG_ADD_IF_NEW);
-  if (!::HttpSendRequestA(request, nullptr, 0, nullptr, 0)) return false;
+  WinInet().HttpAddRequestHeadersA(request, plan.headers.c_str(), static_cast<DWORD>(plan.headers.size()),
+                                   HTTP_ADDREQ_FLAG_ADD_IF_NEW);
+  if (!WinInet().HttpSendRequestA(request, nullptr, 0, nullptr, 0)) return false;
   answer.status = QueryStatus(request);
   // From the raw block rather than by header number: Wine drops Content-Length and
   // Content-Encoding from an answer it decodes, and its query by number then returns another
@@ -261,24 +263,25 @@ bool FetchInto(const std::string& url, const std::string& path, const FetchOptio
 // One GET that does not follow redirects and reads no body. Returns the status (0 when nothing
 // came back); the raw header lines go to rawHeaders when the status is a followed redirect.
 unsigned SendVisit(HINTERNET session, const HttpTarget& target, std::string& rawHeaders) {
-  UniqueInternet connection(::InternetConnectA(session, target.host.c_str(), target.port, nullptr, nullptr,
-                                               INTERNET_SERVICE_HTTP, 0, 0));
+  UniqueInternet connection(WinInet().InternetConnectA(session, target.host.c_str(), target.port, nullptr, nullptr,
+                                                       INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection) return 0;
-  UniqueInternet request(::HttpOpenRequestA(connection.get(), "GET", target.object.c_str(), nullptr, nullptr,
-                                            nullptr, kVisitFlags, 0));
+  UniqueInternet request(WinInet().HttpOpenRequestA(connection.get(), "GET", target.object.c_str(), nullptr, nullptr,
+                                                    nullptr, kVisitFlags, 0));
   if (!request) return 0;
   SetTimeout(request.get(), INTERNET_OPTION_CONNECT_TIMEOUT, kVisitTimeoutMs);
   SetTimeout(request.get(), INTERNET_OPTION_SEND_TIMEOUT, kVisitTimeoutMs);
   SetTimeout(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, kVisitTimeoutMs);
-  if (!::HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0)) return 0;
+  if (!WinInet().HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0)) return 0;
   const unsigned status = QueryStatus(request.get());
   if (IsFollowedRedirect(status)) rawHeaders = QueryHeaderText(request.get(), HTTP_QUERY_RAW_HEADERS_CRLF);
   return status;
 }
 
 void Visit(const std::string& url) {
-  UniqueInternet session(::InternetOpenA("httpag", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-  ::DeleteUrlCacheEntryA(url.c_str());
+  if (!WinInet().complete()) return;
+  UniqueInternet session(WinInet().InternetOpenA("httpag", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  WinInet().DeleteUrlCacheEntryA(url.c_str());
   HttpTarget target;
   if (!session || !CrackHttpUrl(url, target)) return;
   std::string rawHeaders;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "framework/handle.h"
+#include "framework/system_library.h"
 #include "telemetry/device_id_rules.h"
 
 namespace {
@@ -88,15 +89,19 @@ int MatchesDriveLetter(HKEY mountedDevices, const BYTE* data, DWORD length, char
 }
 
 int GetAdapterAddressId(DeviceIdBuffer& buffer) {
+  // iphlpapi.dll is no known DLL: loaded from the system folder, never through the import table.
+  static const auto getAdaptersInfo =
+      SystemFunction<decltype(&::GetAdaptersInfo)>("iphlpapi.dll", "GetAdaptersInfo");
+  if (!getAdaptersInfo) return 0;
   ULONG size = kFirstAdapterBlockSize;
   std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[size]);
   if (!block) return 0;
-  if (::GetAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO*>(block.get()), &size) == ERROR_BUFFER_OVERFLOW) {
+  if (getAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO*>(block.get()), &size) == ERROR_BUFFER_OVERFLOW) {
     block.reset(new (std::nothrow) BYTE[size]);
     if (!block) return 0;
   }
   const auto adapters = reinterpret_cast<IP_ADAPTER_INFO*>(block.get());
-  if (::GetAdaptersInfo(adapters, &size) != ERROR_SUCCESS) return 0;
+  if (getAdaptersInfo(adapters, &size) != ERROR_SUCCESS) return 0;
   return FormatFirstEthernetAddress(adapters, buffer);
 }
 

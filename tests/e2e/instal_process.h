@@ -7,9 +7,11 @@
 
 class InstalProcess {
  public:
-  InstalProcess();
+  InstalProcess() : InstalProcess(ExecutablePath()) {}
+  // A copy of the installer elsewhere, such as in the Downloads folder.
+  explicit InstalProcess(const std::string& program) : InstalProcess(program, std::string()) {}
   // Started with a command line: the arguments follow the quoted program path.
-  explicit InstalProcess(const std::string& arguments);
+  InstalProcess(const std::string& program, const std::string& arguments);
   ~InstalProcess();
   InstalProcess(const InstalProcess&) = delete;
   InstalProcess& operator=(const InstalProcess&) = delete;

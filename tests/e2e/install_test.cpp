@@ -5,6 +5,7 @@
 // the statistics server received, and the product running at the end.
 #include <windows.h>
 #include <objbase.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,14 @@
 #include <cctype>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "e2e/instal_process.h"
 #include "e2e/installation.h"
 #include "e2e/installer_driver.h"
+#include "e2e/planted_libraries.h"
 #include "installer_config.h"
 #include "resources/resource.h"
 #include "support/artwork.h"
@@ -27,6 +30,7 @@
 #include "support/scratch_folder.h"
 #include "support/test_server_client.h"
 #include "support/ui_test_support.h"
+#include "system/product_launch.h"
 #include "telemetry/device_id.h"
 
 namespace {
@@ -41,12 +45,31 @@ const std::string kChosenParent = "C:\\安装 e2e乗";
 const std::string kChosenDir = kChosenParent + "\\Tolvar";
 constexpr char kNetworkFailureLine[] = "连接服务器失败，请检查网络。网络正常后，系统将自动进行安装。";
 constexpr char kCloseQuestion[] = "尊敬的用户,当前系统正在执行安装,你确定要退出安装操作么?";
-constexpr char kMarkerVariable[] = "BRENLO_SAMPLE_MARKER";
+// Where main.exe finds the marker file to write: a copy that the desktop shell starts has the
+// shell's environment, so the registry carries the name.
+const RegistryKey kMarkerKey{HKEY_CURRENT_USER, "Software\\Brenlo sample"};
+constexpr char kMarkerValue[] = "Marker";
 constexpr char kProductTitle[] = "Brenlo 行情";
 constexpr char kOlderEditionRecordVariable[] = "OLDER_EDITION_RECORD";
 constexpr DWORD kExitCodeOnRequest = 2;  // main.exe's, after agreeing to exit
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The file name of the program that started process `id`, or "" when it cannot be told.
+std::string ParentProgram(DWORD id) {
+  const HANDLE raw = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (raw == INVALID_HANDLE_VALUE) return std::string();
+  UniqueKernelHandle snapshot(raw);
+  std::map<DWORD, PROCESSENTRY32> processes;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Process32First(raw, &entry); more; more = ::Process32Next(raw, &entry))
+    processes[entry.th32ProcessID] = entry;
+  const auto child = processes.find(id);
+  if (child == processes.end()) return std::string();
+  const auto parent = processes.find(child->second.th32ParentProcessID);
+  return parent == processes.end() ? std::string() : parent->second.szExeFile;
+}
 
 std::string PercentDecoded(const std::string& text) {
   std::string decoded;
@@ -95,7 +118,7 @@ class Install : public ::testing::Test {
   void TearDown() override {
     primary_.Reset();
     secondary_.Reset();
-    ::SetEnvironmentVariableA(kMarkerVariable, nullptr);
+    ::RegDeleteKeyA(kMarkerKey.root, kMarkerKey.path.c_str());
     ::SetEnvironmentVariableA(kOlderEditionRecordVariable, nullptr);
     CleanPrefix({kChosenParent});
     ::CoUninitialize();
@@ -267,7 +290,7 @@ class Install : public ::testing::Test {
 
 TEST_F(Install, FreshInstallIntoAChosenFolderLeavesEveryOutputAndStartsTheProduct) {
   const std::string marker = scratch_ / "main-started.txt";
-  ::SetEnvironmentVariableA(kMarkerVariable, marker.c_str());
+  ASSERT_TRUE(WriteRegistryText(kMarkerKey, kMarkerValue, marker));
   HoldMainExe();
   InstalProcess installer;
   HWND window = StartInstall(installer, kChosenDir);
@@ -317,6 +340,60 @@ TEST_F(Install, FreshInstallIntoAChosenFolderLeavesEveryOutputAndStartsTheProduc
   DWORD productId = 0;
   ::GetWindowThreadProcessId(product, &productId);
   EXPECT_NE(started.find("pid=" + std::to_string(productId) + "\r\n"), std::string::npos) << started;
+  // The installer runs elevated; the product must run with the user's own rights, so the desktop
+  // shell starts it wherever the shell offers the way.
+  if (ShellLaunchAvailable()) {
+    EXPECT_STRCASEEQ(ParentProgram(productId).c_str(), "explorer.exe") << "main.exe was not started by the shell";
+  } else {
+    std::printf("the desktop shell offers no IShellDispatch2 here: main.exe was started directly\n");
+  }
+}
+
+// An elevated program started from the Downloads folder must load no library that lies beside it
+// (a web page can place one there unasked), and the uninstaller none from the temporary folder,
+// where its elevated second copy used to run from. Marker libraries (tests/e2e/markers) stand in
+// for such files, under the names of libraries that are no known DLLs and that the programs or
+// the system libraries they use may load. version and zlib1 are not among them: Wine's own user32
+// imports both, so Wine loads them before any code of a program runs, while Windows' user32
+// imports neither; no program could keep them out under Wine, and on Windows none has to.
+TEST_F(Install, FromTheDownloadsFolderTheInstallerAndTheUninstallerLoadNoLibraryPlacedBesideThem) {
+  char profile[MAX_PATH] = {};
+  const DWORD profileLength = ::GetEnvironmentVariableA("USERPROFILE", profile, MAX_PATH);
+  ASSERT_TRUE(profileLength > 0 && profileLength < MAX_PATH);
+  char temp[MAX_PATH] = {};
+  const DWORD tempLength = ::GetTempPathA(MAX_PATH, temp);
+  ASSERT_TRUE(tempLength > 1 && tempLength < MAX_PATH);
+  AddedFolders added;
+  const std::string downloads = std::string(profile, profileLength) + "\\Downloads";
+  ASSERT_TRUE(added.Create(downloads));
+  const std::string installer = downloads + "\\Instal.exe";
+  ASSERT_TRUE(::CopyFileA(InstalProcess::ExecutablePath().c_str(), installer.c_str(), FALSE));
+  struct RemovedAtEnd {
+    std::string path;
+    ~RemovedAtEnd() { ::DeleteFileA(path.c_str()); }
+  } installerCopy{installer};
+  PlantedLibraries planted({downloads, std::string(temp, tempLength - 1)});
+  ASSERT_TRUE(planted.planted()) << "no marker libraries in " << BinaryDir() << "\\markers";
+  const NativeFirstLoading nativeFirst(planted.names());
+  ASSERT_TRUE(nativeFirst.active()) << "Wine's DllOverrides key could not be written";
+
+  {
+    InstalProcess process(installer);
+    HWND window = StartInstall(process, kProposedInstallDir);
+    ASSERT_NE(window, nullptr) << "loads so far:\n" << planted.Loads();
+    ASSERT_TRUE(WaitForPage(window, kFinishedPage, kFinishTimeoutMs)) << DescribeInstaller(window);
+    ASSERT_TRUE(PostClick(window, IDC_CLOSE));
+    EXPECT_TRUE(process.WaitForExit(kStepTimeoutMs)) << "the finished page's close button did not end it";
+  }
+  ExpectProductFiles(kProposedInstallDir);
+
+  const std::string report = scratch_ / "uninstall-report.txt";
+  ChildProcess uninstaller(std::string(kProposedInstallDir) + "\\uninstal.exe", "/S /report " + Quoted(report));
+  EXPECT_TRUE(uninstaller.WaitForExit(kStepTimeoutMs)) << "the uninstaller did not end";
+  EXPECT_TRUE(WaitUntil([&] { return FileExists(report); }, kStepTimeoutMs)) << "the uninstaller wrote no report";
+  EXPECT_EQ(ReadBytes(report).find("result=ok\r\n"), 0u) << ReadBytes(report);
+
+  EXPECT_EQ(planted.Loads(), "") << "libraries placed beside the programs were loaded";
 }
 
 TEST_F(Install, AnUntickedAgreementBlocksTheInstallButton) {
@@ -625,10 +702,10 @@ WatchedRun Watch(InstalProcess& installer, DWORD timeoutMs, const std::function<
 
 TEST_F(Install, SilentInstallIntoAFolderWithBlanksAndGbkShowsNoWindowAndLeavesEveryOutput) {
   const std::string marker = scratch_ / "main-started.txt";
-  ::SetEnvironmentVariableA(kMarkerVariable, marker.c_str());
+  ASSERT_TRUE(WriteRegistryText(kMarkerKey, kMarkerValue, marker));
   const std::string log = scratch_ / "silent install.log";
   // /D= comes last and unquoted, blanks and the 0x5C trail byte of 乗 included.
-  InstalProcess installer("/s \"/LOG=" + log + "\" /D=" + kChosenDir);
+  InstalProcess installer(InstalProcess::ExecutablePath(), "/s \"/LOG=" + log + "\" /D=" + kChosenDir);
   ASSERT_TRUE(installer.started());
   const WatchedRun run = Watch(installer, kFinishTimeoutMs);
   ASSERT_TRUE(run.ended) << "still running; log:\n" << ReadBytes(log);
@@ -655,7 +732,7 @@ TEST_F(Install, SilentBadSwitchesExitOneAndTheDefaultLogKeepsThePreviousRun) {
   ::DeleteFileA(log.c_str());
   ::DeleteFileA((log + ".old").c_str());
   for (const char* arguments : {"/S /FIRST", "/S /TIMEOUT=soon"}) {
-    InstalProcess installer(arguments);
+    InstalProcess installer(InstalProcess::ExecutablePath(), arguments);
     const WatchedRun run = Watch(installer, kStepTimeoutMs);
     ASSERT_TRUE(run.ended) << arguments;
     EXPECT_EQ(run.exitCode, kExitBadSwitches) << arguments;
@@ -673,7 +750,7 @@ TEST_F(Install, SilentInstallExitsTwoWhenTheFolderCannotBeMade) {
   const std::string blocker = scratch_ / "a file";
   ASSERT_TRUE(WriteBytes(blocker, "not a folder"));
   const std::string log = scratch_ / "folder.log";
-  InstalProcess installer("/S /LOG=" + log + " /D=" + blocker + "\\Tolvar");
+  InstalProcess installer(InstalProcess::ExecutablePath(), "/S /LOG=" + log + " /D=" + blocker + "\\Tolvar");
   const WatchedRun run = Watch(installer, kStepTimeoutMs);
   ASSERT_TRUE(run.ended);
   EXPECT_EQ(run.exitCode, kExitFolderFailed) << ReadBytes(log);
@@ -686,7 +763,7 @@ TEST_F(Install, SilentInstallExitsTwoWhenTheFolderCannotBeMade) {
 TEST_F(Install, SilentInstallGivesUpAfterItsTimeOutWithExitThree) {
   HoldMainExe();
   const std::string log = scratch_ / "timeout.log";
-  InstalProcess installer("/S /TIMEOUT=3 /LOG=" + log);
+  InstalProcess installer(InstalProcess::ExecutablePath(), "/S /TIMEOUT=3 /LOG=" + log);
   const DWORD start = ::GetTickCount();
   const WatchedRun run = Watch(installer, kStepTimeoutMs);
   const DWORD elapsed = ::GetTickCount() - start;
@@ -707,7 +784,7 @@ TEST_F(Install, SilentAndWindowInstallsExcludeEachOtherThroughTheOneMutex) {
     InstalProcess window;
     ASSERT_NE(window.WaitForMainWindow(kStartTimeoutMs), nullptr);
     ASSERT_GT(window.WindowCount(), 0) << "the window count sees no window";
-    InstalProcess silent("/S /LOG=" + (scratch_ / "second.log"));
+    InstalProcess silent(InstalProcess::ExecutablePath(), "/S /LOG=" + (scratch_ / "second.log"));
     const WatchedRun run = Watch(silent, kStepTimeoutMs);
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.exitCode, kExitAlreadyRunning);
@@ -717,7 +794,7 @@ TEST_F(Install, SilentAndWindowInstallsExcludeEachOtherThroughTheOneMutex) {
   // A silent install first, held in its download phase: a window installer says it and closes.
   HoldMainExe();
   const std::string log = scratch_ / "first.log";
-  InstalProcess silent("/S /LOG=" + log);
+  InstalProcess silent(InstalProcess::ExecutablePath(), "/S /LOG=" + log);
   ASSERT_TRUE(WaitUntil([&] { return ReadBytes(log).find("classified ") != std::string::npos; }, kStepTimeoutMs))
       << ReadBytes(log);
   {
@@ -746,7 +823,7 @@ TEST_F(Install, SilentLogTellsAFallbackARetryAResumeAndAFileInUseWhichExitsFour)
   UniqueFile inUse(::CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(inUse.valid());
   const std::string log = scratch_ / "in use.log";
-  InstalProcess installer("/S \"/LOG=" + log + "\"");
+  InstalProcess installer(InstalProcess::ExecutablePath(), "/S \"/LOG=" + log + "\"");
   const WatchedRun run = Watch(installer, kFinishTimeoutMs);
   inUse.reset();
   ASSERT_TRUE(run.ended) << ReadBytes(log);
@@ -785,7 +862,7 @@ TEST_F(Install, SilentInstallKilledMidFileResumesFromTheSidecarInTheNextRun) {
   const std::string staged = std::string(kProposedInstallDir) + "\\data\\update\\main.exe";
   const std::string sidecar = staged + ".instal-resume";
   {
-    InstalProcess first("/S /LOG=" + (scratch_ / "first.log"));
+    InstalProcess first(InstalProcess::ExecutablePath(), "/S /LOG=" + (scratch_ / "first.log"));
     ASSERT_TRUE(WaitUntil(
         [&] {
           WIN32_FILE_ATTRIBUTE_DATA data;
@@ -799,7 +876,7 @@ TEST_F(Install, SilentInstallKilledMidFileResumesFromTheSidecarInTheNextRun) {
   ASSERT_TRUE(FileExists(sidecar)) << "the sidecar did not survive the killed run";
 
   const std::string log = scratch_ / "second.log";
-  InstalProcess second("/S /LOG=" + log);
+  InstalProcess second(InstalProcess::ExecutablePath(), "/S /LOG=" + log);
   const WatchedRun run = Watch(second, kFinishTimeoutMs);
   ASSERT_TRUE(run.ended) << ReadBytes(log);
   EXPECT_EQ(run.exitCode, 0u) << ReadBytes(log);
@@ -826,7 +903,7 @@ TEST_F(Install, WithTheWindowTheUsageAndBadSwitchesGoToAMessageBox) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
-    InstalProcess installer(c.arguments);
+    InstalProcess installer(InstalProcess::ExecutablePath(), c.arguments);
     HWND box = nullptr;
     std::string text;
     ASSERT_TRUE(WaitUntil(
@@ -859,7 +936,7 @@ TEST_F(Install, AWindowRunLogsWhatItShowedAndHowItEnded) {
 }
 
 TEST_F(Install, WithTheWindowTheFolderAndShortcutSwitchesPresetTheReadyPage) {
-  InstalProcess installer("/NOSHORTCUTS /D=" + kChosenDir);
+  InstalProcess installer(InstalProcess::ExecutablePath(), "/NOSHORTCUTS /D=" + kChosenDir);
   HWND window = installer.WaitForMainWindow(kStartTimeoutMs);
   ASSERT_NE(window, nullptr) << "no installer window";
   EXPECT_EQ(DialogItemText(window, IDC_INSTALL_DIR), kChosenDir);

@@ -86,14 +86,26 @@ TEST(SampleProduct, WritesTheMarkerOnceItsWindowIsUp) {
   EXPECT_NE(text.find("/marker"), std::string::npos) << text;
 }
 
-TEST(SampleProduct, TheEnvironmentNamesTheMarkerForACopyStartedWithoutArguments) {
-  ScratchFolder scratch("sample_marker_env");
-  const std::string marker = scratch / "started.txt";
-  ::SetEnvironmentVariableA("BRENLO_SAMPLE_MARKER", marker.c_str());
-  ProductProcess product("");
-  ::SetEnvironmentVariableA("BRENLO_SAMPLE_MARKER", nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return FileExists(marker); }, kWindowTimeoutMs)) << marker;
-  EXPECT_NE(ReadBytes(marker).find("pid=" + std::to_string(product.id())), std::string::npos);
+// A copy that a test starts gets the test's environment; a copy that the desktop shell starts
+// gets the shell's, so the registry names the marker for it.
+TEST(SampleProduct, TheEnvironmentOrTheRegistryNamesTheMarkerForACopyStartedWithoutArguments) {
+  const RegistryKey markerKey{HKEY_CURRENT_USER, "Software\\Brenlo sample"};
+  for (const bool throughRegistry : {false, true}) {
+    SCOPED_TRACE(throughRegistry ? "registry" : "environment");
+    ScratchFolder scratch("sample_marker_env");
+    const std::string marker = scratch / "started.txt";
+    if (throughRegistry) {
+      ASSERT_TRUE(WriteRegistryText(markerKey, "Marker", marker));
+    } else {
+      ::SetEnvironmentVariableA("BRENLO_SAMPLE_MARKER", marker.c_str());
+    }
+    ProductProcess product("");
+    ::SetEnvironmentVariableA("BRENLO_SAMPLE_MARKER", nullptr);
+    const bool written = WaitUntil([&] { return FileExists(marker); }, kWindowTimeoutMs);
+    ::RegDeleteKeyA(markerKey.root, markerKey.path.c_str());
+    ASSERT_TRUE(written) << marker;
+    EXPECT_NE(ReadBytes(marker).find("pid=" + std::to_string(product.id())), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 //                      program's properties dialog would; with a marker, being asked adds the
 //                      line "asked=1" to it
 //   /marker <file>     write <file> once the window is up (also when the environment variable
-//                      BRENLO_SAMPLE_MARKER names a file, for a copy the installer starts)
+//                      BRENLO_SAMPLE_MARKER names a file, or else the value "Marker" of
+//                      HKEY_CURRENT_USER\Software\Brenlo sample does: a copy the installer has
+//                      the desktop shell start gets the shell's environment, not the test's)
 // The marker holds "pid=", "cwd=" and "args=" lines; the file is written under a temporary name
 // and renamed, so whoever sees it sees it whole.
 #include <windows.h>
@@ -28,6 +30,8 @@ namespace {
 constexpr char kWindowClass[] = "DravoMainWindowClass";
 constexpr char kForeignWindowClass[] = "DravoQuoteBoardClass";
 constexpr char kMarkerVariable[] = "BRENLO_SAMPLE_MARKER";
+constexpr char kMarkerKey[] = "Software\\Brenlo sample";
+constexpr char kMarkerValue[] = "Marker";
 // Long enough for any test's bound on an unanswered request, short enough that a forgotten copy
 // does not live on for ever.
 constexpr DWORD kNeverAnswerMs = 15 * 60 * 1000;
@@ -62,6 +66,13 @@ Options ParseOptions() {
     char value[MAX_PATH] = {};
     const DWORD length = ::GetEnvironmentVariableA(kMarkerVariable, value, sizeof value);
     if (length > 0 && length < sizeof value) options.marker = value;
+  }
+  if (options.marker.empty()) {
+    char value[MAX_PATH] = {};
+    DWORD size = sizeof value - 1;
+    if (::RegGetValueA(HKEY_CURRENT_USER, kMarkerKey, kMarkerValue, RRF_RT_REG_SZ, nullptr, value, &size) ==
+        ERROR_SUCCESS)
+      options.marker = value;
   }
   return options;
 }

@@ -10,22 +10,24 @@
 // counts, every "left=" path and every "kept=" path), under a temporary name renamed at the end.
 //
 // A running program cannot delete its own file, so the copy in the install folder copies itself
-// into the temporary folder, starts that copy with the folder and its own process id, and ends;
-// the copy waits for it to be gone, then removes the installation without asking again. Only a
-// copy that runs from below the temporary folder takes "/folder" so; given to any other, the
-// working copy's switches are ignored and it checks and asks as always. The temporary copy is
-// deleted at the next restart. Exit codes: 0 done (or handed to the copy), 1 refused,
+// into a folder of its own under the temporary folder (see worker_copy.h), starts that copy with
+// the folder and its own process id, and ends; the copy waits for it to be gone, then removes the
+// installation without asking again. Only a copy that runs from below the temporary folder takes
+// "/folder" so; given to any other, the working copy's switches are ignored and it checks and
+// asks as always. The temporary copy is deleted at the next restart. Both copies load libraries
+// from the system folder only. Exit codes: 0 done (or handed to the copy), 1 refused,
 // 2 cancelled, 3 something left behind or the copy could not be started, 4 a bad command line.
 #include <windows.h>
 #include <objbase.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "framework/handle.h"
+#include "framework/system_library.h"
 #include "uninstall_removal.h"
 #include "uninstall_rules.h"
+#include "worker_copy.h"
 
 namespace {
 
@@ -95,13 +97,8 @@ int StartFromInstallFolder(UninstallOptions options, const std::string& ownPath)
     return kExitCancelled;
   }
 
-  char temp[MAX_PATH] = {};
-  const DWORD tempLength = ::GetTempPathA(MAX_PATH, temp);
-  char worker[MAX_PATH] = {};
-  if (tempLength == 0 || tempLength >= MAX_PATH ||
-      std::snprintf(worker, sizeof worker, "%sBrenlo-uninstal-%lu.exe", temp, ::GetCurrentProcessId()) >=
-          static_cast<int>(sizeof worker) ||
-      !::CopyFileA(ownPath.c_str(), worker, FALSE)) {
+  const std::string worker = CopyIntoFreshFolder(ownPath);
+  if (worker.empty()) {
     Tell(options, kCannotStart, MB_ICONSTOP);
     WriteReport(options.reportPath, "failed", folder, UninstallReport{});
     return kExitIncomplete;
@@ -114,8 +111,11 @@ int StartFromInstallFolder(UninstallOptions options, const std::string& ownPath)
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started = {};
-  if (!::CreateProcessA(worker, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, temp, &startup, &started)) {
-    ::DeleteFileA(worker);
+  const std::string workerFolder = worker.substr(0, worker.find_last_of('\\'));
+  if (!::CreateProcessA(worker.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr, workerFolder.c_str(),
+                        &startup, &started)) {
+    ::DeleteFileA(worker.c_str());
+    ::RemoveDirectoryA(workerFolder.c_str());
     Tell(options, kCannotStart, MB_ICONSTOP);
     WriteReport(options.reportPath, "failed", folder, UninstallReport{});
     return kExitIncomplete;
@@ -158,15 +158,15 @@ int RemoveInstallation(const UninstallOptions& options, const std::string& ownPa
     Tell(options, text, complete ? MB_ICONINFORMATION : MB_ICONWARNING);
     code = complete ? kExitDone : kExitIncomplete;
   }
-  // A program cannot delete itself while it runs; the system does it at the next restart (when
-  // the uninstaller may write that request; otherwise the temporary folder keeps the copy).
-  ::MoveFileExA(ownPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  RemoveCopyAtRestart(ownPath);
   return code;
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  // First of all: both copies run elevated from folders that others may write to.
+  RestrictLibrarySearch();
   const UninstallOptions options = ParseUninstallArguments(std::vector<std::string>(__argv + 1, __argv + __argc));
   if (!options.valid) {
     if (!options.unattended) {
