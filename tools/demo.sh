@@ -4,7 +4,7 @@
 # analytics hosts receive, and runs Instal.exe under Wine in the demo's own prefix
 # (build/demo/wineprefix).
 #
-#   bash tools/demo.sh [--auto] [--fresh] [--outage | --signed] [--rate RATE]
+#   bash tools/demo.sh [--auto] [--fresh] [--outage | --signed] [--silent] [--rate RATE]
 #
 # With a display (DISPLAY set) the installer opens there for you to use; once you close it, the
 # command reports what is installed and what the servers saw. Without a display, or with --auto,
@@ -20,6 +20,8 @@
 #              root for the hosts' certificates, trusted in the prefix build/demo/signed); a
 #              first run is served the signed release with main.exe tampered (its md5.txt line
 #              made to match) and refuses it, a second run installs the genuine release
+#   --silent   an unattended install instead: Instal.exe /S, no window at all; prints its exit
+#              code and its log, then the report
 #   --rate R   nginx's limit per connection: 128k (the default, so that the pages can be
 #              watched), or 0 for the full speed of loopback
 # Every server the command starts is stopped when it ends.
@@ -32,17 +34,18 @@ shots=$demo/screenshots
 outage_seconds=4
 
 usage() {
-  sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
-auto= fresh= outage= signed= rate=128k
+auto= fresh= outage= signed= silent= rate=128k
 while [ $# -gt 0 ]; do
   case $1 in
     --auto) auto=1 ;;
     --fresh) auto=1 fresh=1 ;;
     --outage) auto=1 fresh=1 outage=1 ;;
     --signed) auto=1 fresh=1 signed=1 ;;
+    --silent) auto=1 silent=1 ;;
     --rate) [ $# -ge 2 ] || usage; rate=$2; shift ;;
     *) usage ;;
   esac
@@ -190,7 +193,18 @@ echo "demo: serving ${served#"$root"/} on $([ -n "$outage" ] || echo "$primary a
   "${signed:+over HTTPS }(at most $rate/s per connection), recording reports on" $report_hosts
 shots_windows="Z:${shots//\//\\}"
 status=0
-if [ -z "$auto" ]; then
+if [ -n "$silent" ]; then
+  # In the prefix's C: drive, which the Wine prefix maps to drive_c.
+  silent_log=$WINEPREFIX/drive_c/Instal-silent.log
+  echo "demo: Instal.exe /S installs without a window"
+  exit_code=0
+  wine "$build/bin/Instal.exe" /S '/LOG=C:\Instal-silent.log' </dev/null >"$demo/instal.log" 2>&1 || exit_code=$?
+  echo "demo: Instal.exe /S exited with code $exit_code"
+  echo "demo: its log (C:\Instal-silent.log):"
+  sed 's/^/  /' "$silent_log" | iconv -f GBK -t UTF-8 2>/dev/null || sed 's/^/  /' "$silent_log"
+  wine "$driver" "$shots_windows" --inspect </dev/null >"$demo/driver.log" 2>&1 || status=$?
+  [ "$exit_code" -eq 0 ] || status=$exit_code
+elif [ -z "$auto" ]; then
   echo "demo: Instal.exe is open on $DISPLAY; close its window to end the demo"
   wine "$build/bin/Instal.exe" </dev/null >"$demo/instal.log" 2>&1 || true
   wine "$driver" "$shots_windows" --inspect </dev/null >"$demo/driver.log" 2>&1 || status=$?

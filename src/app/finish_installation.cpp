@@ -4,10 +4,14 @@
 #include <process.h>
 
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "app/instal_dlg.h"
 #include "app/instal_dlg_internal.h"
 #include "controls/dlg_msg.h"
+#include "download/install_log.h"
 #include "download/manifests.h"
 #include "download/signed_release.h"
 #include "framework/com_apartment.h"
@@ -23,49 +27,81 @@ constexpr char kMoveFailed[] = "尊敬的用户,系统检测到有文件被占�
 constexpr DWORD kAfterMoveNoticeMs = 500;
 
 // Starts the detached completion report; its handle is kept only for the bounded wait at exit.
-HANDLE StartCompletionReport(const CInstalDlg& window) {
+HANDLE StartCompletionReport(const InstallContext& context, const FinishChoices& choices) {
   auto report = std::make_unique<CompletionReport>();
-  report->stagingDir = window.installContext.GetStagingDir();
-  report->deviceId = window.installContext.GetDeviceId();
-  report->productId = window.installContext.GetProductId();
-  report->installStartTick = window.installStartTick.load();
-  report->hosts = window.reportHosts;
+  report->stagingDir = context.GetStagingDir();
+  report->deviceId = context.GetDeviceId();
+  report->productId = context.GetProductId();
+  report->installStartTick = choices.installStartTick;
+  report->hosts = choices.reportHosts;
   const uintptr_t thread = ::_beginthreadex(nullptr, 0, &ReportCompletion, report.get(), 0, nullptr);
   if (thread == 0) return nullptr;
   report.release();  // the thread owns it now
   return reinterpret_cast<HANDLE>(thread);
 }
 
+// The files a failed move left behind, read under the lock and logged after it.
+void LogUnmovedFiles(InstallContext& context) {
+  std::vector<std::string> unmoved;
+  {
+    std::lock_guard<CriticalSection> guard(context.lock);
+    for (const DownloadJob* job : context.jobs) {
+      if (job->state == Staged) unmoved.push_back("not moved into place (in use or access denied): " + job->relativePath);
+      if (job->state == Pending) unmoved.push_back("never fetched: " + job->relativePath);
+    }
+  }
+  for (const std::string& line : unmoved) LogLine(line);
+}
+
 }  // namespace
 
-void FinishInstallation(CInstalDlg& window) {
-  HWND hwnd = window.GetSafeHwnd();
-  const RECT anchor = ClientRectOnScreen(hwnd);
-  InstallContext& context = window.installContext;
-  const std::string installDir = context.GetInstallDir();
+int MoveFilesIntoPlace(InstallContext& context) {
   const std::string stagingDir = context.GetStagingDir();
-
-  const int failures = MoveStagedFiles(installDir, stagingDir, context.jobs, context.lock);
+  const int failures = MoveStagedFiles(context.GetInstallDir(), stagingDir, context.jobs, context.lock);
   if (failures == 0) {
     WriteVersionRecord(stagingDir);
     WriteReleaseSerial(context, stagingDir);
+    LogLine("files moved into place; version record written");
   } else {
+    LogUnmovedFiles(context);
+    LogLine(std::to_string(failures) + " files could not be moved into place; no version record");
+  }
+  return failures;
+}
+
+HANDLE CompleteInstallation(const InstallContext& context, const FinishChoices& choices) {
+  const std::string installDir = context.GetInstallDir();
+  {
+    ComApartment com;
+    CreateDesktopShortcut(installDir, choices.desktopShortcut);
+    CreateQuickLaunchShortcut(installDir, choices.quickLaunchShortcut);
+    CreateStartMenuShortcuts(installDir);
+  }
+  RegisterUninstall(choices.perMachine, installDir);
+  WriteProductIdXml(installDir);
+  LogLine(std::string("shortcuts (desktop ") + (choices.desktopShortcut ? "yes" : "no") + ", quick launch " +
+          (choices.quickLaunchShortcut ? "yes" : "no") + ", start menu), uninstall entry and campaign file done");
+  return StartCompletionReport(context, choices);
+}
+
+void FinishInstallation(CInstalDlg& window) {
+  const RECT anchor = ClientRectOnScreen(window.GetSafeHwnd());
+  if (MoveFilesIntoPlace(window.installContext) != 0) {
     CDlg_Msg notice(&window);
     notice.title = kMessageTitle;
     notice.body = kMoveFailed;
     notice.kind = 1;
     notice.anchor = anchor;
+    LogLine(std::string("message shown: ") + kMoveFailed);
     notice.DoModal();
     ::Sleep(kAfterMoveNoticeMs);
   }
 
-  {
-    ComApartment com;
-    CreateDesktopShortcut(installDir, window.desktopCheck.checkState == 1);
-    CreateQuickLaunchShortcut(installDir, window.quickLaunchCheck.checkState == 1);
-    CreateStartMenuShortcuts(installDir);
-  }
-  RegisterUninstall(window.perMachine, installDir);
-  WriteProductIdXml(installDir);
-  window.completionThread.reset(StartCompletionReport(window));
+  FinishChoices choices;
+  choices.perMachine = window.perMachine;
+  choices.desktopShortcut = window.desktopCheck.checkState == 1;
+  choices.quickLaunchShortcut = window.quickLaunchCheck.checkState == 1;
+  choices.installStartTick = window.installStartTick.load();
+  choices.reportHosts = window.reportHosts;
+  window.completionThread.reset(CompleteInstallation(window.installContext, choices));
 }

@@ -7,6 +7,7 @@
 #include <gdiplus.h>
 
 #include "app/instal_dlg.h"
+#include "download/install_log.h"
 #include "framework/system_library.h"
 #include "resources/resource.h"
 
@@ -29,20 +30,38 @@ BOOL CInstalApp::InitInstance() {
 
   CWinAppEx::InitInstance();
 
-  WSADATA winsock;
-  if (::WSAStartup(MAKEWORD(1, 1), &winsock) != 0) {
-    AfxMessageBox(IDS_SOCKETS_INIT_FAILED, MB_OK | MB_ICONEXCLAMATION);
+  const InstallSwitches switches = BeginInstallerRun();
+  if (switches.usage || !switches.error.empty()) {
+    exitCode_ = AnswerUsageRequest(switches);
     return FALSE;
   }
-  winsockStarted_ = true;
+  runKind_ = switches.silent ? RunKind::Silent : RunKind::Window;
+
+  WSADATA winsock;
+  if (::WSAStartup(MAKEWORD(1, 1), &winsock) != 0) {
+    LogLine("Windows sockets could not be started");
+    // Nothing a silent install does needs them; it shows no message box.
+    if (!switches.silent) {
+      AfxMessageBox(IDS_SOCKETS_INIT_FAILED, MB_OK | MB_ICONEXCLAMATION);
+      return FALSE;
+    }
+  } else {
+    winsockStarted_ = true;
+  }
 
   EnableControlContainer();
   SetRegistryKey(kProfileKey);
 
   Gdiplus::GdiplusStartup(&gdiplusToken_, &gdiplusInput_, nullptr);
 
+  if (switches.silent) {
+    exitCode_ = RunSilentInstall(switches);
+    return FALSE;
+  }
   {
     CInstalDlg dialog;
+    dialog.commandLineFolder = switches.folder;
+    dialog.commandLineNoShortcuts = switches.noShortcuts;
     mainWindow = &dialog;
     dialog.DoModal();
     mainWindow = nullptr;
@@ -51,6 +70,7 @@ BOOL CInstalApp::InitInstance() {
 }
 
 int CInstalApp::ExitInstance() {
+  EndInstallerRun(exitCode_, runKind_);
   if (gdiplusToken_) {
     Gdiplus::GdiplusShutdown(gdiplusToken_);
     gdiplusToken_ = 0;
@@ -59,5 +79,6 @@ int CInstalApp::ExitInstance() {
     ::WSACleanup();
     winsockStarted_ = false;
   }
-  return CWinAppEx::ExitInstance();
+  const int frameworkCode = CWinAppEx::ExitInstance();
+  return exitCode_ != kExitInstalled ? exitCode_ : frameworkCode;
 }

@@ -5,6 +5,7 @@
 
 #include <gdiplus.h>
 
+#include "app/silent_install.h"
 #include "framework/app.h"
 
 class CInstalApp : public CWinAppEx {
@@ -18,4 +19,6 @@ class CInstalApp : public CWinAppEx {
   Gdiplus::GdiplusStartupInput gdiplusInput_;  // version 1, no debug callback, nothing suppressed
   ULONG_PTR gdiplusToken_ = 0;
   bool winsockStarted_ = false;
+  int exitCode_ = 0;          // what the command line's run ended with (install_switches.h)
+  RunKind runKind_ = RunKind::Usage;
 };

@@ -6,6 +6,7 @@
 
 #include "app/progress_bar.h"
 #include "app/instal_dlg_internal.h"
+#include "download/install_log.h"
 #include "framework/app.h"
 #include "framework/system_library.h"
 #include "resources/resource.h"
@@ -149,6 +150,11 @@ BOOL CInstalDlg::OnInitDialog() {
   ::MoveWindow(hwnd_, 0, 0, readyPicture.widthPixels, readyPicture.heightPixels, TRUE);
 
   SetUpControls();
+  if (!commandLineFolder.empty()) installDirText = commandLineFolder;
+  if (commandLineNoShortcuts) {
+    desktopCheck.MarkChecked(0);
+    quickLaunchCheck.MarkChecked(0);
+  }
   spinnerImage = LoadPngResource();
   ShowPage(0);
 
@@ -236,6 +242,7 @@ void CInstalDlg::CheckSingleInstance() {
   DWORD error = ::GetLastError();
   if (!mutex || error == ERROR_ALREADY_EXISTS) {
     if (mutex) ::CloseHandle(mutex);
+    LogLine(std::string("message shown: ") + kAlreadyRunning);
     AfxMessageBox(kAlreadyRunning);
     ::PostMessageA(hwnd_, WM_CLOSE, 0, 0);
     return;

@@ -83,6 +83,11 @@ class CInstalDlg : public CDialog {
   // The detached completion report, kept only so the process can give it a bounded moment to
   // finish before it exits.
   UniqueKernelHandle completionThread;
+  // From the command line, set before the window is created: /D= replaces the proposed folder
+  // (the per-machine decision stays the proposal's, as after the browse button), and
+  // /NOSHORTCUTS starts both shortcut boxes unticked.
+  std::string commandLineFolder;
+  bool commandLineNoShortcuts = false;
 
  protected:
   BOOL OnInitDialog() override;

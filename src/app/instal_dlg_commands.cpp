@@ -8,6 +8,7 @@
 #include "controls/dlg_msg.h"
 #include "controls/dlg_show_protocal.h"
 #include "download/folders.h"
+#include "download/install_log.h"
 #include "download/manifests.h"
 #include "download/url_rules.h"
 #include "framework/app.h"
@@ -53,7 +54,10 @@ void CInstalDlg::OnCloseButton() {
   question.body = kQuitQuestion;
   question.kind = 2;
   question.anchor = ClientRectOnScreen(hwnd_);
-  if (question.DoModal() == IDCANCEL) OnCancel();
+  LogLine(std::string("message shown: ") + kQuitQuestion);
+  const bool quit = question.DoModal() == IDCANCEL;
+  LogLine(quit ? "answered: leave the installation" : "answered: go on");
+  if (quit) OnCancel();
 }
 
 void CInstalDlg::OnAgreeChanged() {
@@ -102,6 +106,7 @@ void CInstalDlg::OnInstall() {
   if (agreeCheck.checkState == 0) return;
 
   if (!PathExists(installDirText) && !MakeSureFolderPathExists(installDirText + "\\")) {
+    LogLine(std::string("message shown: ") + kInstallDirFailed + " (" + installDirText + ")");
     AfxMessageBox(kInstallDirFailed, MB_ICONHAND);
     return;
   }
@@ -115,6 +120,7 @@ void CInstalDlg::OnInstall() {
     notice.body = kStagingDirFailed;
     notice.kind = 1;
     notice.anchor = anchor;
+    LogLine(std::string("message shown: ") + kStagingDirFailed + " (" + installContext.GetStagingDir() + ")");
     notice.DoModal();
     return;
   }
@@ -124,6 +130,7 @@ void CInstalDlg::OnInstall() {
     SendBeginRecord(installContext.GetInstallDir(), installContext.GetDeviceId(), reportHosts);
   }
 
+  LogLine("install folder " + installContext.GetInstallDir() + ", staging folder " + installContext.GetStagingDir());
   ShowPage(1);
   phase_->window = hwnd_;
   if (!phase_->sendBeginInstallEvent) {

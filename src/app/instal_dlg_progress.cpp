@@ -5,6 +5,7 @@
 #include "app/finish_installation.h"
 #include "app/instal_dlg.h"
 #include "app/instal_dlg_internal.h"
+#include "download/install_log.h"
 
 namespace {
 
@@ -41,10 +42,13 @@ LRESULT CInstalDlg::OnTimer(WPARAM id, LPARAM) {
 void CInstalDlg::EndDownloadPhase() {
   ::KillTimer(hwnd_, kProgressTimerId);
   if (downloadComplete.load() == 1) {
+    LogLine("download phase done, " + std::to_string(jobsDone.load()) + " files fetched");
     FinishInstallation(*this);
     ShowPage(2);
+    LogLine("finished page shown");
     return;
   }
+  LogLine("download phase ended incomplete; the window closes");
   ::SendMessageA(hwnd_, WM_CLOSE, 0, 0);
   OnOK();
 }

@@ -18,6 +18,7 @@ struct DownloadJob {
   uint32_t sizeHigh = 0;
   std::string relativePath;  // below the install and staging folders, beginning with a backslash
   int32_t state = Pending;
+  int32_t tries = 0;  // how often a worker took it in this run; the log reports it
   // From a verified signed release: the file must then match this SHA-256 as well as its MD5.
   bool hasSha256 = false;
   std::array<uint8_t, 32> sha256{};

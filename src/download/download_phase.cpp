@@ -4,10 +4,13 @@
 
 #include <mutex>
 
+#include "download/download_log.h"
 #include "download/http_transfer.h"
+#include "download/install_log.h"
 #include "download/job_queue.h"
 #include "download/job_list_format.h"
 #include "download/job_queue_rules.h"
+#include "download/log_text.h"
 #include "download/manifests.h"
 #include "download/signed_release.h"
 #include "download/url_rules.h"
@@ -90,11 +93,17 @@ StepOutcome RunOneJob(DownloadPhase& phase, DownloadJob& job) {
   const std::string localPath = LocalFilePath(context.GetStagingDir(), job.relativePath);
   // Hashed while it arrives, so verification costs no second read and ends with the transfer. A
   // wrong digest counts exactly like a failed transfer.
+  const DWORD started = ::GetTickCount();
+  FetchReport report;
   FetchOptions options;
   options.stopEvent = phase.StopEvent();
   options.acceptGzip = context.acceptGzip;
-  const bool fetched =
+  options.resumable = true;
+  options.report = &report;
+  const std::string problem =
       FetchVerifiedJob(ProductFileUrl(context.GetDownloadUrl(), job.relativePath), localPath, job, options);
+  const bool fetched = problem.empty();
+  LogFileOutcome(job, problem.c_str(), ::GetTickCount() - started, report);
   if (!fetched) {
     RaiseNetworkFailure(phase);
     return StepOutcome::Failed;
@@ -137,8 +146,17 @@ bool RunManifestCycle(const PhaseRef& phase) {
   const std::string stagingDir = context.GetStagingDir();
   const std::string releaseDescription = ReleaseDescriptionPath(stagingDir);
   std::string serverUrl = context.GetServerUrl();
+  const DWORD started = ::GetTickCount();
   const bool described = FetchWithHostFallback(
-      serverUrl, [&](const std::string& base) { return FetchToFile(ReleaseDescriptionUrl(base), releaseDescription); },
+      serverUrl,
+      [&](const std::string& base) {
+        FetchReport report;
+        FetchOptions options;
+        options.report = &report;
+        const bool fetched = FetchToFile(ReleaseDescriptionUrl(base), releaseDescription, options);
+        LogManifestFetch(ReleaseDescriptionUrl(base), fetched, report);
+        return fetched;
+      },
       context.primaryHost, context.secondaryHost);
   if (!described) {
     RaiseNetworkFailure(*phase);
@@ -149,8 +167,14 @@ bool RunManifestCycle(const PhaseRef& phase) {
 
   const std::string downloadUrl = ReadDownloadUrl(releaseDescription, serverUrl);
   context.SetDownloadUrl(downloadUrl);
+  LogRelease(downloadUrl, stagingDir);
   const std::string fileList = FileListPath(stagingDir);
-  if (!FetchToFile(FileListUrl(downloadUrl), fileList)) {
+  FetchReport report;
+  FetchOptions options;
+  options.report = &report;
+  const bool listed = FetchToFile(FileListUrl(downloadUrl), fileList, options);
+  LogManifestFetch(FileListUrl(downloadUrl), listed, report);
+  if (!listed) {
     RaiseNetworkFailure(*phase);
     return false;
   }
@@ -158,15 +182,21 @@ bool RunManifestCycle(const PhaseRef& phase) {
   // The window may be gone already; a worker started now would only fetch for nobody.
   if (phase->StopRequested()) return false;
 
+  LogLine("manifests in " + FormatSeconds(::GetTickCount() - started));
   LoadJobList(fileList, context.jobs, context.lock);
-  if (SignedReleaseRequired(context) && CheckSignedRelease(context, downloadUrl) != ReleaseVerdict::Accepted) {
+  const ReleaseVerdict verdict =
+      SignedReleaseRequired(context) ? CheckSignedRelease(context, downloadUrl) : ReleaseVerdict::Accepted;
+  if (verdict != ReleaseVerdict::Accepted) {
+    LogLine(std::string("signed release refused: ") + ReleaseVerdictName(verdict));
     // Refused like an unreachable md5.txt, and the next cycle asks the other host: a host that
     // serves a refused release would otherwise be asked for ever.
     context.SetServerUrl(SecondaryHostUrl(serverUrl, context.primaryHost, context.secondaryHost));
     RaiseNetworkFailure(*phase);
     return false;
   }
+  const DWORD classifying = ::GetTickCount();
   phase->jobsTotal.store(ClassifyJobs(context.GetInstallDir(), stagingDir, context.jobs, context.lock));
+  LogClassifiedJobs(context.jobs, context.lock, ::GetTickCount() - classifying);
   if (phase->jobsTotal.load() < 1) {
     phase->downloadComplete.store(1);
     return true;
@@ -268,7 +298,9 @@ unsigned __stdcall InstallThread(void* argument) {
   (*phase)->installStartTick.store(::GetTickCount());
   RetryPause pause;
   while ((*phase)->keepRunning.load() != 0 && !RunManifestCycle(*phase)) {
-    (*phase)->WaitForStop(pause.Next());
+    const uint32_t wait = pause.Next();
+    LogPause("the release's manifests could not be fetched", wait);
+    (*phase)->WaitForStop(wait);
   }
   ReleaseOwnHandle((*phase)->installThread);
   return 0;
@@ -307,7 +339,9 @@ void WorkerLoop(DownloadPhase& phase) {
     }
     // Retries go on without limit, but neither a failing server nor the list is polled flat out.
     if (outcome == StepOutcome::Failed) {
-      phase.WaitBeforeRetry(pause.Next());
+      const uint32_t wait = pause.Next();
+      LogPause("before " + job.relativePath + " is fetched again", wait);
+      phase.WaitBeforeRetry(wait);
       ReturnFailedJob(phase, job);
       continue;
     }

@@ -4,7 +4,12 @@ FetchPlan PlanFetch(const std::string& url, const FetchWants& wants) {
   FetchPlan plan;
   plan.url = url;
   plan.headers = "Accept: text/*\r\nUser-Agent:HttpClient\r\n";
-  if (wants.acceptGzip && wants.digestChecked) {
+  if (CanResume(wants.resume, url)) {
+    // Never with gzip: only identity bytes line up with the bytes of the partial file.
+    plan.headers += ResumeHeaders(wants.resume);
+    plan.resumeFrom = wants.resume.offset;
+    plan.resumeLength = wants.resume.length;
+  } else if (wants.acceptGzip && wants.digestChecked) {
     plan.headers += "Accept-Encoding: gzip\r\n";
     plan.decodeContent = true;
   }

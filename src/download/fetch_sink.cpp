@@ -2,14 +2,52 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "download/folders.h"
 #include "download/gbk_text.h"
 
-FetchSink::FetchSink(const std::string& path, Md5* md5, Sha256* sha256) : md5_(md5), sha256_(sha256) {
+namespace {
+
+constexpr DWORD kPrefixReadSize = 64 * 1024;
+
+bool SetEnd(HANDLE file, uint64_t offset) {
+  LARGE_INTEGER position;
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  return ::SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+}
+
+}  // namespace
+
+FetchSink::FetchSink(const std::string& path, Md5* md5, bool keepContent, Sha256* sha256)
+    : md5_(md5), sha256_(sha256) {
   // Windows refuses such paths; refusing them here keeps that true wherever the program runs.
   if (!IsWithinMaxPath(path)) return;
   MakeSureFolderPathExists(path);
-  file_.reset(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // Read access too: a continued file's first bytes are hashed from the disk.
+  file_.reset(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            keepContent ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool FetchSink::Begin(BodyPlacement placement, uint64_t resumeFrom) {
+  if (placement != BodyPlacement::Append) {
+    if (md5_) *md5_ = Md5();
+    if (sha256_) *sha256_ = Sha256();
+    return SetEnd(file_.get(), 0);
+  }
+  std::vector<char> buffer(kPrefixReadSize);
+  uint64_t hashed = 0;
+  while (hashed < resumeFrom) {
+    const uint64_t left = resumeFrom - hashed;
+    const DWORD want = left < kPrefixReadSize ? static_cast<DWORD>(left) : kPrefixReadSize;
+    DWORD got = 0;
+    if (!::ReadFile(file_.get(), buffer.data(), want, &got, nullptr) || got == 0) return false;
+    if (md5_) md5_->Update(buffer.data(), got);
+    if (sha256_) sha256_->Update(buffer.data(), got);
+    hashed += got;
+  }
+  // Whatever lies beyond the continued range is not part of the file.
+  return SetEnd(file_.get(), resumeFrom);
 }
 
 bool FetchSink::Write(const char* data, uint32_t size) {

@@ -5,18 +5,24 @@
 #include <cstdint>
 #include <string>
 
+#include "download/fetch_verdict.h"
 #include "download/md5.h"
 #include "download/sha256.h"
 #include "framework/handle.h"
 
 class FetchSink {
  public:
-  // Creates the folders on the way to `path` and opens it for writing without sharing,
-  // truncated: two fetches into the same file cannot interleave, the second fails to open.
-  // `md5` and `sha256` (either may be null) must outlive the sink.
-  FetchSink(const std::string& path, Md5* md5, Sha256* sha256 = nullptr);
+  // Creates the folders on the way to `path` and opens it for writing without sharing: two
+  // fetches into the same file cannot interleave, the second fails to open. The file is truncated
+  // unless `keepContent` (a partial file that an answer may continue). `md5` and `sha256` (either
+  // may be null) must outlive the sink.
+  FetchSink(const std::string& path, Md5* md5, bool keepContent = false, Sha256* sha256 = nullptr);
 
   bool IsOpen() const { return static_cast<bool>(file_); }
+  // Prepares the file for an answer's body: FromZero empties it and restarts the digests; Append
+  // feeds the digests with the partial file's first `resumeFrom` bytes (its one read) and
+  // continues after them. False when the file cannot be prepared.
+  bool Begin(BodyPlacement placement, uint64_t resumeFrom);
   // Writes the bytes and feeds them to the digests; false when the file did not take them all.
   bool Write(const char* data, uint32_t size);
 

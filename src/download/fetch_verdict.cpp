@@ -1,5 +1,6 @@
 #include "download/fetch_verdict.h"
 
+#include "download/fetch_resume.h"
 #include "download/gbk_text.h"
 #include "download/http_rules.h"
 
@@ -18,22 +19,50 @@ Coding CodingOf(const FetchAnswer& answer) {
   return Coding::Other;
 }
 
+bool RangeContinuesPlan(const FetchPlan& plan, const FetchAnswer& answer) {
+  ContentRange range;
+  // Encoded bytes cannot continue the decoded bytes on disk.
+  if (plan.resumeFrom == 0 || CodingOf(answer) != Coding::Identity) return false;
+  if (!ParseContentRange(answer.contentRange, range)) return false;
+  if (range.first != plan.resumeFrom) return false;
+  return !range.totalKnown || range.total == plan.resumeLength;
+}
+
 }  // namespace
 
 bool AnswerCarriesFile(const FetchPlan& plan, const FetchAnswer& answer) {
+  if (answer.status == 206) return RangeContinuesPlan(plan, answer);
   // An error page is not the file that was asked for, and neither is an encoding nobody decodes.
   if (!IsSuccessStatus(answer.status)) return false;
   const Coding coding = CodingOf(answer);
   return coding == Coding::Identity || (coding == Coding::Gzip && plan.decodeContent);
 }
 
+BodyPlacement PlaceBody(const FetchPlan& plan, const FetchAnswer& answer) {
+  if (!AnswerCarriesFile(plan, answer)) return BodyPlacement::None;
+  return answer.status == 206 ? BodyPlacement::Append : BodyPlacement::FromZero;
+}
+
 FetchVerdict JudgeFetch(const FetchPlan& plan, const FetchAnswer& answer, const ReceivedBody& body) {
-  // A broken encoded answer starts again from zero too: its decoded bytes cannot be continued.
-  if (!AnswerCarriesFile(plan, answer) || body.end != BodyEnd::EndOfData) return FetchVerdict::RestartFromZero;
-  // The announced length is that of the compressed body; the end of an encoded answer is where
-  // its decoder reached the end of the stream, and the caller's digest tells whether it is the file.
-  if (CodingOf(answer) == Coding::Gzip) return FetchVerdict::Complete;
+  if (!AnswerCarriesFile(plan, answer)) {
+    // An error page to a ranged request left the partial file as it was; a 416, or a 206 that
+    // does not continue it, says the partial file is of no use.
+    const bool partialFileUntouched = plan.resumeFrom > 0 && answer.status != 416 && answer.status != 206;
+    return partialFileUntouched ? FetchVerdict::ResumeLater : FetchVerdict::RestartFromZero;
+  }
+  if (body.end == BodyEnd::WriteFailed) return FetchVerdict::RestartFromZero;
+  if (CodingOf(answer) == Coding::Gzip) {
+    // The announced length is that of the compressed body; the end of an encoded answer is where
+    // its decoder reached the end of the stream, and the caller's digest tells whether it is the
+    // file. A broken one starts again from zero: its decoded bytes cannot be continued.
+    return body.end == BodyEnd::EndOfData ? FetchVerdict::Complete : FetchVerdict::RestartFromZero;
+  }
   // A connection that ends early looks like the end of the body to the reader; only the
   // announced length tells the two apart.
-  return BodyIsComplete(answer.contentLength, body.bytes) ? FetchVerdict::Complete : FetchVerdict::RestartFromZero;
+  if (body.end == BodyEnd::EndOfData && BodyIsComplete(answer.contentLength, body.bytes)) {
+    return FetchVerdict::Complete;
+  }
+  // What arrived is the file's beginning only when the answer can be continued at all.
+  return ResumeRecordFor(plan.url, answer).validator.empty() ? FetchVerdict::RestartFromZero
+                                                             : FetchVerdict::ResumeLater;
 }

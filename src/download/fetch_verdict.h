@@ -15,6 +15,9 @@ struct FetchAnswer {
   unsigned status = 0;
   std::string contentLength;
   std::string contentEncoding;
+  std::string contentRange;  // of a 206 answer
+  std::string etag;
+  std::string lastModified;
 };
 
 // How reading the body ended.
@@ -30,12 +33,22 @@ struct ReceivedBody {
   BodyEnd end = BodyEnd::EndOfData;
 };
 
-// Whether the body of this answer is the file asked for and should be read into the sink.
+// Whether the body of this answer is the file asked for and should be read into the sink. A 206
+// answer carries it only when the plan asked for a range and its Content-Range starts at the
+// partial file's end (and names the same whole length); a 416 answer never does.
 bool AnswerCarriesFile(const FetchPlan& plan, const FetchAnswer& answer);
+
+enum class BodyPlacement {
+  None,      // the body is not read
+  FromZero,  // the file is written again from its first byte (also a 200 to a ranged request)
+  Append,    // a 206 continues the partial file
+};
+BodyPlacement PlaceBody(const FetchPlan& plan, const FetchAnswer& answer);
 
 enum class FetchVerdict {
   Complete,         // the file is whole as far as the transfer can tell (its digest is the caller's)
   RestartFromZero,  // what arrived is not to be kept or continued
+  ResumeLater,      // the body broke off; the next fetch continues the partial file
 };
 
 FetchVerdict JudgeFetch(const FetchPlan& plan, const FetchAnswer& answer, const ReceivedBody& body);

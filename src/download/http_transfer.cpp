@@ -10,6 +10,7 @@
 #include "download/gbk_text.h"
 #include "download/http_rules.h"
 #include "download/md5.h"
+#include "download/resume_sidecar.h"
 #include "download/wininet_api.h"
 #include "framework/handle.h"
 
@@ -158,54 +159,111 @@ ReceivedBody ReadBody(HINTERNET request, FetchSink& sink, HANDLE stopEvent) {
   }
 }
 
-// Performs the plan: sends the request, reads the answer's head and, when the answer carries the
-// file, its body into the sink. False when no answer came (unusable URL, no connection).
-bool Transfer(const FetchPlan& plan, const FetchOptions& options, FetchSink& sink, FetchAnswer& answer,
-              ReceivedBody& body) {
+// The handles of one request whose answer's head has arrived; closed in reverse order.
+struct OpenedAnswer {
+  UniqueInternet session;
+  UniqueInternet connection;
+  UniqueInternet request;
+};
+
+// Performs the plan up to the answer's head: sends the request and reads the status and the
+// headers the rules look at. False when no answer came (unusable URL, no connection).
+bool SendPlan(const FetchPlan& plan, const FetchOptions& options, OpenedAnswer& opened, FetchAnswer& answer) {
   if (!WinInet().complete()) return false;
-  UniqueInternet session(
+  opened.session.reset(
       WinInet().InternetOpenA(ApplicationName().c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-  if (!session) return false;
-  if (plan.decodeContent) SwitchDecoding(session.get(), true);
+  if (!opened.session) return false;
+  if (plan.decodeContent) SwitchDecoding(opened.session.get(), true);
   std::string canonical;
   HttpTarget target;
   if (!CanonicalizeUrl(plan.url, canonical) || !CrackHttpUrl(canonical, target)) return false;
-  UniqueInternet connection(WinInet().InternetConnectA(session.get(), target.host.c_str(), target.port, nullptr,
-                                                       nullptr, INTERNET_SERVICE_HTTP, 0, 1));
-  if (!connection) return false;
-  UniqueInternet request(WinInet().HttpOpenRequestA(connection.get(), "GET", target.object.c_str(), nullptr, nullptr,
-                                                    nullptr, RequestFlags(target, kFetchFlags), 1));
+  opened.connection.reset(WinInet().InternetConnectA(opened.session.get(), target.host.c_str(), target.port, nullptr,
+                                                     nullptr, INTERNET_SERVICE_HTTP, 0, 1));
+  if (!opened.connection) return false;
+  opened.request.reset(WinInet().HttpOpenRequestA(opened.connection.get(), "GET", target.object.c_str(), nullptr,
+                                                  nullptr, nullptr, RequestFlags(target, kFetchFlags), 1));
+  HINTERNET request = opened.request.get();
   if (!request) return false;
-  if (plan.decodeContent) SwitchDecoding(request.get(), true);
-  SetTimeout(request.get(), INTERNET_OPTION_SEND_TIMEOUT, options.sendTimeoutMs);
-  SetTimeout(request.get(), INTERNET_OPTION_CONNECT_TIMEOUT, options.connectTimeoutMs);
-  SetTimeout(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, options.receiveTimeoutMs);
-  WinInet().HttpAddRequestHeadersA(request.get(), plan.headers.c_str(), static_cast<DWORD>(plan.headers.size()),
-                           HTTP_ADDREQ_FLAG_ADD_IF_NEW);
-  if (!WinInet().HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0)) return false;
-  answer.status = QueryStatus(request.get());
+  if (plan.decodeContent) SwitchDecoding(request, true);
+  SetTimeout(request, INTERNET_OPTION_SEND_TIMEOUT, options.sendTimeoutMs);
+  SetTimeout(request, INTERNET_OPTION_CONNECT_TIMEOUT, options.connectTimeoutMs);
+  SetTimeout(request, INTERNET_OPTION_RECEIVE_TIMEOUT, options.receiveTimeoutMs);
+  WinInet().HttpAddRequestHeadersA(request, plan.headers.c_str(), static_cast<DWORD>(plan.headers.size()),
+                                   HTTP_ADDREQ_FLAG_ADD_IF_NEW);
+  if (!WinInet().HttpSendRequestA(request, nullptr, 0, nullptr, 0)) return false;
+  answer.status = QueryStatus(request);
   // From the raw block rather than by header number: Wine drops Content-Length and
   // Content-Encoding from an answer it decodes, and its query by number then returns another
   // header's value (Content-Type, seen with nginx).
-  const std::string rawHeaders = QueryHeaderText(request.get(), HTTP_QUERY_RAW_HEADERS_CRLF);
+  const std::string rawHeaders = QueryHeaderText(request, HTTP_QUERY_RAW_HEADERS_CRLF);
   answer.contentLength = HeaderValue(rawHeaders, "Content-Length");
   answer.contentEncoding = HeaderValue(rawHeaders, "Content-Encoding");
-  if (AnswerCarriesFile(plan, answer)) body = ReadBody(request.get(), sink, options.stopEvent);
+  answer.contentRange = HeaderValue(rawHeaders, "Content-Range");
+  answer.etag = HeaderValue(rawHeaders, "ETag");
+  answer.lastModified = HeaderValue(rawHeaders, "Last-Modified");
   return true;
+}
+
+// One request and its answer into the sink; the sidecar follows the answer when the fetch is
+// resumable. `placement` says where the body went.
+FetchVerdict FetchOnce(const FetchPlan& plan, const FetchOptions& options, const std::string& path, FetchSink& sink,
+                       FetchReport& report, BodyPlacement& placement) {
+  OpenedAnswer opened;
+  FetchAnswer answer;
+  ReceivedBody body;
+  const bool answered = SendPlan(plan, options, opened, answer);
+  report.error = answered ? 0 : ::GetLastError();
+  report.status = answer.status;
+  placement = answered ? PlaceBody(plan, answer) : BodyPlacement::None;
+  if (placement != BodyPlacement::None) {
+    if (options.resumable && placement == BodyPlacement::FromZero) {
+      // Written before the first byte, so a run that is killed mid-file leaves it behind.
+      const ResumeRecord record = ResumeRecordFor(plan.url, answer);
+      if (record.validator.empty()) {
+        DropResumeRecord(path);
+      } else {
+        SaveResumeRecord(path, record);
+      }
+    }
+    if (sink.Begin(placement, plan.resumeFrom)) {
+      body = ReadBody(opened.request.get(), sink, options.stopEvent);
+      if (body.end == BodyEnd::ReadFailed) report.error = ::GetLastError();
+    } else {
+      body.end = BodyEnd::WriteFailed;
+    }
+  }
+  report.resumedFrom = placement == BodyPlacement::Append ? plan.resumeFrom : 0;
+  report.bytes = body.bytes;
+  // Without an answer the partial file is as it was, and so is its record.
+  if (!answered) return FetchVerdict::ResumeLater;
+  return JudgeFetch(plan, answer, body);
 }
 
 // With `md5` and `sha256`, the body is also hashed as it is written.
 bool FetchInto(const std::string& url, const std::string& path, const FetchOptions& options, Md5* md5,
                Sha256* sha256 = nullptr) {
   // Only FetchToFileAndDigest's callers compare the digest it gives them.
-  const FetchPlan plan = PlanFetch(url, WantsOf(options, md5 != nullptr));
-  // Opened (and truncated) before anything is sent: a file that cannot be written costs no request.
-  FetchSink sink(path, md5, sha256);
+  const bool digestChecked = md5 != nullptr;
+  FetchWants wants = WantsOf(options, digestChecked);
+  if (options.resumable) wants.resume = LoadResumeRecord(path);
+  FetchPlan plan = PlanFetch(url, wants);
+  // Opened before anything is sent: a file that cannot be written costs no request. Its content
+  // is kept only for an answer that continues it.
+  FetchSink sink(path, md5, plan.resumeFrom > 0, sha256);
   if (!sink.IsOpen()) return false;
-  FetchAnswer answer;
-  ReceivedBody body;
-  if (!Transfer(plan, options, sink, answer, body)) return false;
-  return JudgeFetch(plan, answer, body) == FetchVerdict::Complete;
+  if (options.resumable && plan.resumeFrom == 0) DropResumeRecord(path);
+  FetchReport report;
+  BodyPlacement placement = BodyPlacement::None;
+  FetchVerdict verdict = FetchOnce(plan, options, path, sink, report, placement);
+  if (plan.resumeFrom > 0 && verdict == FetchVerdict::RestartFromZero && placement == BodyPlacement::None) {
+    // A 416, or a range that does not continue the partial file: the whole file at once.
+    DropResumeRecord(path);
+    plan = PlanFetch(url, WantsOf(options, digestChecked));
+    verdict = FetchOnce(plan, options, path, sink, report, placement);
+  }
+  if (options.resumable && verdict != FetchVerdict::ResumeLater) DropResumeRecord(path);
+  if (options.report) *options.report = report;
+  return verdict == FetchVerdict::Complete;
 }
 
 // One GET that does not follow redirects and reads no body. Returns the status (0 when nothing

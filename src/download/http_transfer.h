@@ -21,6 +21,11 @@ struct FetchOptions {
   // When set and signalled, the transfer ends between two reads and the fetch fails. Owned by
   // the caller; must stay open for the whole fetch.
   HANDLE stopEvent = nullptr;
+  // A file that breaks off is continued by the next fetch into the same path, also in a later
+  // run: its resume record is kept in a sidecar beside it (fetch_resume.h) until it is complete.
+  bool resumable = false;
+  // When set, receives what happened (for the log).
+  struct FetchReport* report = nullptr;
   // FetchToFileAndDigest only (its caller compares the digest): ask for a gzip body and let the
   // platform decode it as it arrives. The file and its digest are those of the decoded bytes; an
   // encoded answer is complete when its decoding ended cleanly, and the caller's digest tells the
@@ -28,9 +33,17 @@ struct FetchOptions {
   bool acceptGzip = false;
 };
 
+// What one fetch met, for the log.
+struct FetchReport {
+  unsigned status = 0;      // of the last answer; 0 when none came
+  uint32_t error = 0;       // the platform's error code when no answer came or a read failed
+  uint64_t resumedFrom = 0;  // the partial file's length that a 206 continued; 0 from the start
+  uint64_t bytes = 0;       // body bytes received (after resumedFrom)
+};
+
 // Fetches url into the file at path (creating its folders; the file is opened without sharing
-// and truncated). True only when a 2xx answer's body was read to its end and written; an error
-// status, a body shorter than its Content-Length, a failed or stalled transfer, an unusable URL
+// and truncated, unless a resumable fetch continues it). True only when a 2xx answer's body was
+// read to its end and written; an error status, a body shorter than its Content-Length, a failed or stalled transfer, an unusable URL
 // or path all give false. A partial file is left as it is. Nothing is read from or written to
 // the URL cache, and no cookies are sent or kept.
 bool FetchToFile(std::string url, std::string path);

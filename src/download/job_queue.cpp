@@ -52,6 +52,7 @@ bool TakePendingJob(std::vector<DownloadJob*>& jobs, CriticalSection& lock, Down
   if (index < 0) return false;
   DownloadJob& listed = *jobs[static_cast<size_t>(index)];
   listed.state = Downloading;
+  ++listed.tries;
   job = listed;
   return true;
 }

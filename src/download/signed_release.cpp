@@ -65,12 +65,16 @@ ReleaseVerdict CheckSignedRelease(InstallContext& context, const std::string& do
   return verdict;
 }
 
-bool FetchVerifiedJob(const std::string& url, const std::string& path, const DownloadJob& job,
-                      const FetchOptions& options) {
+std::string FetchVerifiedJob(const std::string& url, const std::string& path, const DownloadJob& job,
+                             const FetchOptions& options) {
   Digest md5{};
-  if (!job.hasSha256) return FetchToFileAndDigest(url, path, md5, options) && JobHasDigest(job, md5);
   Sha256Digest sha256{};
-  return FetchToFileAndDigests(url, path, md5, sha256, options) && JobHasDigest(job, md5) && sha256 == job.sha256;
+  const bool transferred = job.hasSha256 ? FetchToFileAndDigests(url, path, md5, sha256, options)
+                                         : FetchToFileAndDigest(url, path, md5, options);
+  if (!transferred) return "transfer failed";
+  if (!JobHasDigest(job, md5)) return "wrong MD5";
+  if (job.hasSha256 && sha256 != job.sha256) return "wrong SHA-256";
+  return std::string();
 }
 
 void WriteReleaseSerial(const InstallContext& context, const std::string& folder) {

@@ -24,9 +24,11 @@ bool SignedReleaseRequired(const InstallContext& context);
 ReleaseVerdict CheckSignedRelease(InstallContext& context, const std::string& downloadUrl);
 
 // Fetches a job's file into path and verifies it from the bytes as they arrive: its MD5 and, for
-// a job with a SHA-256, its SHA-256. A file that does not match fails like a failed transfer.
-bool FetchVerifiedJob(const std::string& url, const std::string& path, const DownloadJob& job,
-                      const FetchOptions& options = FetchOptions());
+// a job with a SHA-256, its SHA-256. "" when the file is verified, else what failed ("transfer
+// failed", "wrong MD5", "wrong SHA-256"), for the log; a file that does not match fails like a
+// failed transfer.
+std::string FetchVerifiedJob(const std::string& url, const std::string& path, const DownloadJob& job,
+                             const FetchOptions& options = FetchOptions());
 
 // Records the serial of a verified release as [Release] Serial in folder + "\version.ini";
 // nothing when the installed release was not a verified signed one.

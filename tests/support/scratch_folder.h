@@ -64,10 +64,11 @@ inline bool WriteBytes(const std::string& path, const std::string& bytes) {
          written == bytes.size();
 }
 
-// A file's bytes; "<missing>" when it cannot be opened.
+// A file's bytes, also while another program writes it (as a script following a log would
+// read it); "<missing>" when it cannot be opened.
 inline std::string ReadBytes(const std::string& path) {
-  UniqueFile file(
-      ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return "<missing>";
   std::string bytes;
   char chunk[65536];

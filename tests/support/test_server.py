@@ -44,11 +44,21 @@ key may also be percent-encoded). Each value may hold:
                     served normally
   "gzip"            true: when the request accepts gzip, the body is sent gzip-compressed with
                     "Content-Encoding: gzip" (and the lengths and cuts above count compressed bytes)
+  "etag"            the ETag to announce instead of the one made from the body
+  "no_validators"   true: neither ETag nor Last-Modified
+  "no_ranges"       true: a Range header is ignored (the whole body, status 200)
+  "cut_times"       "close_after" and "stall_after" apply to the first N answers only; the
+                    rest of the fault stays
 
 Compressed copies: a file under --root that has a "<file>.gz" beside it is answered with that
 copy, "Content-Encoding: gzip" and the copy's length when the request's Accept-Encoding names
 gzip, as nginx's gzip_static does; "Vary: Accept-Encoding" is sent either way. --no-gzip serves
 every file as it is, like a server that ignores Accept-Encoding.
+
+A 200 answer carries an ETag made from its body, a fixed Last-Modified and "Accept-Ranges: bytes".
+A request with "Range: bytes=N-" (and an "If-Range" that matches the ETag or the Last-Modified,
+when it has one) gets 206 with the bytes from N on and their Content-Range, or 416 when N is not
+inside the body. "close_after" and "stall_after" count the bytes of the answer actually sent.
 
 Control endpoints (not recorded, never faulted):
   POST /__control/faults     body: a faults object; replaces the current faults
@@ -56,6 +66,7 @@ Control endpoints (not recorded, never faulted):
   GET  /__control/count?path=P           number of recorded requests for P (all without P)
   GET  /__control/head?path=P&index=N    request line and header lines of the N-th request for
                                          P (0 first, -1 last, the default), CR LF separated
+  GET  /__control/sent?path=P            body bytes sent for P so far (all paths without P)
 The control answers are text/plain; a missing request gives status 404.
 """
 
@@ -69,9 +80,12 @@ import sys
 import threading
 import time
 import urllib.parse
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 CONTROL_PREFIX = "/__control/"
+LAST_MODIFIED = "Sun, 13 Dec 2026 07:00:00 GMT"
+RANGE = re.compile(r"^bytes=(\d+)-$")
 
 
 APP_KEY = re.compile(r"(app_key=)[^&]*")
@@ -102,6 +116,8 @@ class ServerState:
         self.records = []
         self.faults = {}
         self.fault_uses = {}
+        self.sent = {}
+        self.cut_uses = {}
         self.stop = threading.Event()
         self.set_faults(faults)
 
@@ -109,12 +125,31 @@ class ServerState:
         with self.lock:
             self.faults = {decoded_path_bytes(k): v for k, v in faults.items()}
             self.fault_uses = {}
+            self.cut_uses = {}
 
     def reset(self):
         with self.lock:
             self.records = []
             self.faults = {}
             self.fault_uses = {}
+            self.sent = {}
+            self.cut_uses = {}
+
+    def take_cut(self, path_bytes, times):
+        with self.lock:
+            used = self.cut_uses.get(path_bytes, 0)
+            self.cut_uses[path_bytes] = used + 1
+            return used < times
+
+    def add_sent(self, path_bytes, count):
+        with self.lock:
+            self.sent[path_bytes] = self.sent.get(path_bytes, 0) + count
+
+    def sent_bytes(self, path_bytes):
+        with self.lock:
+            if path_bytes is None:
+                return sum(self.sent.values())
+            return self.sent.get(path_bytes, 0)
 
     def record(self, entry):
         # The in-memory record (read through the control endpoints) keeps every byte; the log
@@ -199,7 +234,9 @@ class Handler(BaseHTTPRequestHandler):
         params = urllib.parse.parse_qs(query, encoding="latin-1")
         path = params["path"][0].encode("latin-1") if "path" in params else None
         matches = self.state.matching(path)
-        if name == "count":
+        if name == "sent":
+            self.send_text(200, "%d\n" % self.state.sent_bytes(path))
+        elif name == "count":
             self.send_text(200, "%d\n" % len(matches))
         elif name == "head":
             index = int(params.get("index", ["-1"])[0])
@@ -254,11 +291,11 @@ class Handler(BaseHTTPRequestHandler):
             return
         compressed = self.file_bytes(path_bytes, b".gz") if self.state.serve_gzip else None
         if compressed is None:
-            self.send_body(200, None, [], data, {})
+            self.send_body(200, None, [], data, {}, path_bytes)
         elif self.accepts_gzip():
-            self.send_body(200, None, ["Content-Encoding: gzip", "Vary: Accept-Encoding"], compressed, {})
+            self.send_body(200, None, ["Content-Encoding: gzip", "Vary: Accept-Encoding"], compressed, {}, path_bytes)
         else:
-            self.send_body(200, None, ["Vary: Accept-Encoding"], data, {})
+            self.send_body(200, None, ["Vary: Accept-Encoding"], data, {}, path_bytes)
 
     def answer_fault(self, fault, path_bytes):
         if "body" in fault:
@@ -278,17 +315,42 @@ class Handler(BaseHTTPRequestHandler):
             if self.accepts_gzip():
                 body = gzip.compress(body, compresslevel=6, mtime=0)
                 lines.append("Content-Encoding: gzip")
-        self.send_body(fault.get("status", 200), fault.get("reason"), lines, body, fault)
+        self.send_body(fault.get("status", 200), fault.get("reason"), lines, body, fault, path_bytes)
 
-    def send_body(self, status, reason, extra_lines, body, fault):
+    def ranged(self, status, extra_lines, body, fault):
+        """Validators and ranges of a 200 answer: (status, header lines, body)."""
+        if status != 200:
+            return status, extra_lines, body
+        lines = list(extra_lines)
+        etag = fault.get("etag", '"%x-%08x"' % (len(body), zlib.crc32(body)))
+        if not fault.get("no_validators"):
+            lines += ["ETag: " + etag, "Last-Modified: " + LAST_MODIFIED]
+        if fault.get("no_ranges"):
+            return status, lines, body
+        lines.append("Accept-Ranges: bytes")
+        match = RANGE.match(self.headers.get("Range", "").strip())
+        if not match:
+            return status, lines, body
+        if_range = self.headers.get("If-Range")
+        if if_range is not None and (fault.get("no_validators") or if_range.strip() not in (etag, LAST_MODIFIED)):
+            return status, lines, body
+        first = int(match.group(1))
+        if first >= len(body):
+            return 416, lines + ["Content-Range: bytes */%d" % len(body)], b""
+        lines.append("Content-Range: bytes %d-%d/%d" % (first, len(body) - 1, len(body)))
+        return 206, lines, body[first:]
+
+    def send_body(self, status, reason, extra_lines, body, fault, path_bytes=None):
         if self.state.stop.wait(fault.get("delay", 0)):
             return
+        status, extra_lines, body = self.ranged(status, extra_lines, body, fault)
         length = fault.get("content_length", len(body))
         cut = None
+        cutting = "cut_times" not in fault or self.state.take_cut(path_bytes, fault["cut_times"])
         for key in ("close_after", "stall_after"):
-            if key in fault:
+            if key in fault and cutting:
                 cut = fault[key]
-        if "close_after_fraction" in fault:
+        if "close_after_fraction" in fault and cutting:
             cut = int(len(body) * fault["close_after_fraction"])
         closing = cut is not None or length != len(body)
         head = ["HTTP/1.1 %d %s" % (status, reason or self.responses.get(status, ("Status",))[0])]
@@ -306,7 +368,9 @@ class Handler(BaseHTTPRequestHandler):
         else:
             self.wfile.write(sent)
         self.wfile.flush()
-        if "stall_after" in fault:
+        if path_bytes is not None:
+            self.state.add_sent(path_bytes, len(sent))
+        if "stall_after" in fault and cutting:
             self.state.stop.wait(fault.get("stall_seconds", 120))
         if closing:
             self.close_connection = True

@@ -99,6 +99,12 @@ int TestServerClient::RequestCount(const std::string& path) const {
   return std::atoi(body.c_str());
 }
 
+long long TestServerClient::SentBytes(const std::string& path) const {
+  std::string body;
+  if (!Exchange("GET", "/__control/sent?path=" + PercentEncodePath(path), "", body)) return -1;
+  return std::atoll(body.c_str());
+}
+
 std::string TestServerClient::RequestHead(const std::string& path, int index) const {
   std::string body;
   if (!Exchange("GET", "/__control/head?path=" + PercentEncodePath(path) + "&index=" + std::to_string(index), "",

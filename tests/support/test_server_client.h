@@ -25,6 +25,8 @@ class TestServerClient {
   // Recorded requests for a path (compared after percent-decoding; pass the decoded bytes), or
   // for every path when `path` is empty. -1 when the server cannot be asked.
   int RequestCount(const std::string& path = std::string()) const;
+  // Body bytes the server sent for path so far; -1 when the server cannot be asked.
+  long long SentBytes(const std::string& path) const;
   // The request line and header lines of the index-th request for path (-1: the last one),
   // CR LF separated; "" when there is none.
   std::string RequestHead(const std::string& path, int index = -1) const;

@@ -1,0 +1,90 @@
+#include "download/install_log.h"
+
+#include <windows.h>
+
+#include <mutex>
+
+#include "download/folders.h"
+#include "download/log_text.h"
+#include "framework/handle.h"
+#include "installer_config.h"
+
+namespace {
+
+struct Log {
+  std::mutex lock;
+  UniqueFile file;
+  std::string path;
+};
+
+// Never destroyed: a thread that was ended by force, or one still running when the process ends,
+// may be inside LogLine.
+Log& TheLog() {
+  static Log* log = new Log;
+  return *log;
+}
+
+LogTime Now() {
+  SYSTEMTIME now;
+  ::GetLocalTime(&now);
+  LogTime time;
+  time.year = now.wYear;
+  time.month = now.wMonth;
+  time.day = now.wDay;
+  time.hour = now.wHour;
+  time.minute = now.wMinute;
+  time.second = now.wSecond;
+  time.millisecond = now.wMilliseconds;
+  return time;
+}
+
+}  // namespace
+
+std::string DefaultInstallLogPath() {
+  char folder[MAX_PATH + 1] = {};
+  const DWORD length = ::GetTempPathA(sizeof folder, folder);
+  std::string path(folder, length > MAX_PATH ? 0 : length);
+  if (!path.empty() && path.back() != '\\') path += '\\';
+  return path + "Instal.log";
+}
+
+bool OpenInstallLog(const std::string& path) {
+  Log& log = TheLog();
+  std::lock_guard<std::mutex> guard(log.lock);
+  log.file.reset();
+  log.path.clear();
+  MakeSureFolderPathExists(path);
+  ::MoveFileExA(path.c_str(), PreviousLogPath(path).c_str(), MOVEFILE_REPLACE_EXISTING);
+  // Read sharing lets a script follow the log while the installer writes it.
+  log.file.reset(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!log.file) return false;
+  log.path = path;
+  return true;
+}
+
+std::string InstallLogPath() {
+  Log& log = TheLog();
+  std::lock_guard<std::mutex> guard(log.lock);
+  return log.path;
+}
+
+void LogLine(const std::string& text) {
+  try {
+    const std::string line = FormatLogLine(Now(), text, INSTALLER_ANALYTICS_KEY);
+    Log& log = TheLog();
+    std::lock_guard<std::mutex> guard(log.lock);
+    if (!log.file) return;
+    DWORD written = 0;
+    ::WriteFile(log.file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  } catch (...) {
+    // Out of memory: the line is lost, the installation goes on.
+  }
+}
+
+void CloseInstallLog() {
+  Log& log = TheLog();
+  std::lock_guard<std::mutex> guard(log.lock);
+  log.file.reset();
+  log.path.clear();
+}

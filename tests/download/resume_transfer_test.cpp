@@ -1,0 +1,149 @@
+// Resumed transfers against the fault-injecting test server: a 40 MiB answer cut at 60 %, then
+// continued with Range and If-Range, restarted when the server cannot or must not continue it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "download/fetch_resume.h"
+#include "download/http_transfer.h"
+#include "download/md5.h"
+#include "support/scratch_folder.h"
+#include "support/test_server_client.h"
+
+namespace {
+
+constexpr uint64_t kFileSize = 40ull << 20;
+constexpr uint64_t kCut = kFileSize * 6 / 10;
+constexpr char kPath[] = "/r1/big.bin";
+
+std::string Generated(uint64_t size) {
+  std::string bytes(static_cast<size_t>(size), '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
+  return bytes;
+}
+
+class ResumeTransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.valid()) << "INSTALLER_TEST_PRIMARY is not set: run under with_servers.py";
+    ASSERT_TRUE(server_.Reset());
+  }
+
+  // The big file, cut after 60 % in the first answer only; `more` adds fault fields.
+  bool ServeCutOnce(const std::string& more = "") {
+    return server_.SetFaults("{\"" + std::string(kPath) + "\": {\"generate\": " + std::to_string(kFileSize) +
+                             ", \"close_after\": " + std::to_string(kCut) + ", \"cut_times\": 1" + more + "}}");
+  }
+
+  bool Fetch(Digest& digest, FetchReport& report) {
+    FetchOptions options;
+    options.resumable = true;
+    options.report = &report;
+    return FetchToFileAndDigest(server_.Url(kPath), file_, digest, options);
+  }
+
+  // The first try: cut, the partial file and its sidecar stay.
+  void FirstTryBreaksOff() {
+    Digest digest;
+    FetchReport report;
+    ASSERT_FALSE(Fetch(digest, report));
+    ASSERT_EQ(ReadBytes(file_).size(), kCut);
+    ASSERT_TRUE(FileExists(ResumeSidecarPath(file_))) << "no sidecar beside the partial file";
+  }
+
+  const TestServerClient server_ = TestServerClient::FromEnvironment("PRIMARY");
+  ScratchFolder scratch_{"resume_transfer"};
+  const std::string file_ = scratch_ / "staging\\big.bin";
+};
+
+TEST_F(ResumeTransferTest, ACutAnswerIsContinuedWithRangeAndIfRange) {
+  ASSERT_TRUE(ServeCutOnce());
+  ASSERT_NO_FATAL_FAILURE(FirstTryBreaksOff());
+  const std::string first = server_.RequestHead(kPath, 0);
+  EXPECT_EQ(first.find("\r\nRange:"), std::string::npos) << first;
+
+  Digest digest;
+  FetchReport report;
+  ASSERT_TRUE(Fetch(digest, report));
+  EXPECT_EQ(report.status, 206u);
+  EXPECT_EQ(report.resumedFrom, kCut);
+  EXPECT_EQ(report.bytes, kFileSize - kCut);
+  // The whole file's digest, the partial file's bytes read once from the disk.
+  const std::string expected = Generated(kFileSize);
+  EXPECT_TRUE(digest == DigestOfBuffer(expected.data(), static_cast<uint32_t>(expected.size())));
+  EXPECT_TRUE(ReadBytes(file_) == expected);
+  EXPECT_FALSE(FileExists(ResumeSidecarPath(file_))) << "the sidecar outlived the complete file";
+
+  const std::string second = server_.RequestHead(kPath, 1);
+  EXPECT_NE(second.find("\r\nRange: bytes=" + std::to_string(kCut) + "-\r\n"), std::string::npos) << second;
+  // The ETag of the first answer: the test server makes it from the body's length and CRC.
+  EXPECT_NE(second.find("\r\nIf-Range: \"2800000-"), std::string::npos) << second;
+
+  const long long served = server_.SentBytes(kPath);
+  const double ratio = static_cast<double>(served) / static_cast<double>(kFileSize);
+  std::printf("bytes served for a 40 MiB file cut at 60 %%: %lld (%.4f x the file)\n", served, ratio);
+  EXPECT_LE(ratio, 1.05);
+}
+
+TEST_F(ResumeTransferTest, ServersThatCannotOrMustNotContinueGiveTheWholeFile) {
+  struct Case {
+    const char* name;
+    std::string secondFault;  // the fault for the second answer on
+    uint64_t wholeSize;
+    unsigned status;
+  };
+  const std::string size = std::to_string(kFileSize);
+  const Case cases[] = {
+      {"no range support", "{\"generate\": " + size + ", \"no_ranges\": true}", kFileSize, 200},
+      {"the file changed: another ETag", "{\"generate\": " + std::to_string(kFileSize + 7) + "}", kFileSize + 7, 200},
+      // Same ETag, but the partial file is longer than the file now is: 416, then the whole.
+      {"416", "{\"generate\": 1000, \"etag\": \"same\"}", 1000, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(server_.Reset());
+    ASSERT_TRUE(ServeCutOnce(std::string(c.name) == std::string("416") ? ", \"etag\": \"same\"" : ""));
+    ASSERT_NO_FATAL_FAILURE(FirstTryBreaksOff());
+    ASSERT_TRUE(server_.SetFaults("{\"" + std::string(kPath) + "\": " + c.secondFault + "}"));
+    Digest digest;
+    FetchReport report;
+    ASSERT_TRUE(Fetch(digest, report));
+    EXPECT_EQ(report.status, c.status);
+    EXPECT_EQ(report.resumedFrom, 0u);
+    const std::string expected = Generated(c.wholeSize);
+    EXPECT_TRUE(ReadBytes(file_) == expected) << ReadBytes(file_).size() << " bytes";
+    EXPECT_TRUE(digest == DigestOfBuffer(expected.data(), static_cast<uint32_t>(expected.size())));
+    EXPECT_FALSE(FileExists(ResumeSidecarPath(file_)));
+  }
+}
+
+TEST_F(ResumeTransferTest, AnswersWithoutValidatorOrWithAnEncodingAreNotContinued) {
+  for (const std::string& more : {std::string(", \"no_validators\": true"),
+                                  std::string(", \"headers\": [\"Content-Encoding: identity2\"]")}) {
+    SCOPED_TRACE(more);
+    ASSERT_TRUE(server_.Reset());
+    ASSERT_TRUE(ServeCutOnce(more));
+    Digest digest;
+    FetchReport report;
+    ASSERT_FALSE(Fetch(digest, report));
+    EXPECT_FALSE(FileExists(ResumeSidecarPath(file_)));
+    ASSERT_TRUE(server_.SetFaults("{\"" + std::string(kPath) + "\": {\"generate\": " + std::to_string(kFileSize) +
+                                  "}}"));
+    ASSERT_TRUE(Fetch(digest, report));
+    EXPECT_EQ(report.resumedFrom, 0u);
+    EXPECT_EQ(server_.RequestHead(kPath, -1).find("\r\nRange:"), std::string::npos);
+  }
+}
+
+TEST_F(ResumeTransferTest, AFetchThatIsNotResumableTruncatesAsBefore) {
+  ASSERT_TRUE(ServeCutOnce());
+  ASSERT_NO_FATAL_FAILURE(FirstTryBreaksOff());
+  ASSERT_TRUE(FetchToFile(server_.Url(kPath), file_));
+  EXPECT_EQ(server_.RequestHead(kPath, -1).find("\r\nRange:"), std::string::npos);
+  EXPECT_EQ(ReadBytes(file_).size(), kFileSize);
+}
+
+}  // namespace
