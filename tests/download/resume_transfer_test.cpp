@@ -10,6 +10,7 @@
 #include "download/fetch_resume.h"
 #include "download/http_transfer.h"
 #include "download/md5.h"
+#include "download/sha256.h"
 #include "support/scratch_folder.h"
 #include "support/test_server_client.h"
 
@@ -86,6 +87,26 @@ TEST_F(ResumeTransferTest, ACutAnswerIsContinuedWithRangeAndIfRange) {
   const double ratio = static_cast<double>(served) / static_cast<double>(kFileSize);
   std::printf("bytes served for a 40 MiB file cut at 60 %%: %lld (%.4f x the file)\n", served, ratio);
   EXPECT_LE(ratio, 1.05);
+}
+
+// A signed release checks SHA-256 as well: a continued file's first bytes must reach it too.
+TEST_F(ResumeTransferTest, AContinuedFileGivesBothDigestsOfTheWholeFile) {
+  ASSERT_TRUE(ServeCutOnce());
+  FetchOptions options;
+  options.resumable = true;
+  Digest md5;
+  Sha256Digest sha256;
+  ASSERT_FALSE(FetchToFileAndDigests(server_.Url(kPath), file_, md5, sha256, options));
+  ASSERT_EQ(ReadBytes(file_).size(), kCut);
+  FetchReport report;
+  options.report = &report;
+  ASSERT_TRUE(FetchToFileAndDigests(server_.Url(kPath), file_, md5, sha256, options));
+  EXPECT_EQ(report.resumedFrom, kCut);
+  const std::string expected = Generated(kFileSize);
+  Sha256 whole;
+  whole.Update(expected.data(), expected.size());
+  EXPECT_TRUE(md5 == DigestOfBuffer(expected.data(), static_cast<uint32_t>(expected.size())));
+  EXPECT_EQ(Sha256ToHex(sha256), Sha256ToHex(whole.Finish()));
 }
 
 TEST_F(ResumeTransferTest, ServersThatCannotOrMustNotContinueGiveTheWholeFile) {
