@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "download/download_job.h"
+#include "download/release_public_keys.h"
 #include "framework/handle.h"
 #include "installer_config.h"
 
@@ -76,9 +77,10 @@ class InstallContext {
   bool acceptGzip = INSTALLER_ACCEPT_GZIP != 0;
 
   // Signed releases (signed_release.h): the public keys the release must be signed with, the
-  // build's unless a test sets others before the install thread starts ("" checks nothing). The
-  // install thread sets the other two when it accepts a release, before the workers start.
-  std::string releasePublicKeys = INSTALLER_RELEASE_PUBLIC_KEY;
+  // executable's (release_public_keys.h) unless a test sets others before the install thread
+  // starts ("" checks nothing). The install thread sets the other two when it accepts a release,
+  // before the workers start.
+  std::string releasePublicKeys = ReleasePublicKeys();
   bool releaseVerified = false;
   uint64_t releaseSerial = 0;
 };

@@ -92,17 +92,6 @@ std::string PercentageText(int done, int total) {
   return "..." + std::to_string(static_cast<int>(fraction * 100.0)) + "%";
 }
 
-std::string WithSlashes(std::string path) {
-  for (size_t i = 0; i < path.size(); ++i) {
-    if (static_cast<unsigned char>(path[i]) >= 0x81) {
-      ++i;  // a GBK lead byte: its trail byte may be 0x5C and is no separator
-    } else if (path[i] == '\\') {
-      path[i] = '/';
-    }
-  }
-  return path;
-}
-
 class Install : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "download/folders.h"
+#include "download/gbk_text.h"
 #include "framework/com_ptr.h"
 #include "framework/handle.h"
 #include "shell_paths.h"
@@ -127,6 +128,13 @@ bool WriteRegistryText(const RegistryKey& key, const char* value, const std::str
 
 std::string SampleProductDir() { return BinaryDir() + "\\sample-product"; }
 std::string SampleReleaseDir() { return BinaryDir() + "\\sample-release"; }
+
+std::string WithSlashes(std::string relativePath) {
+  for (size_t i = 0; i < relativePath.size(); i = NextGbkChar(relativePath, i)) {
+    if (relativePath[i] == '\\') relativePath[i] = '/';
+  }
+  return relativePath;
+}
 
 std::vector<std::string> FilesBelow(const std::string& folder) {
   std::vector<std::string> files;

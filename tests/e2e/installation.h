@@ -52,6 +52,8 @@ std::string SampleProductDir();
 std::string SampleReleaseDir();
 // Every file below a folder, as relative paths with backslashes ("data\quotes.csv").
 std::vector<std::string> FilesBelow(const std::string& folder);
+// A relative path as it goes into a URL: backslashes as slashes, a GBK trail byte 0x5C kept.
+std::string WithSlashes(std::string relativePath);
 // [Version] `key` of the published update.ini.
 std::string PublishedReleaseValue(const char* key);
 

@@ -1,0 +1,5 @@
+#include "download/release_public_keys.h"
+
+#include "installer_config.h"
+
+const char* ReleasePublicKeys() { return INSTALLER_RELEASE_PUBLIC_KEY; }
