@@ -1,0 +1,287 @@
+// Unattended installs (/S and its switches) of the published sample product by the real
+// Instal.exe: no window ever, the exit codes, the single-instance rule shared with the window, the
+// log, and a download resumed across runs. Also the switches given to the window.
+#include "e2e/install_fixture.h"
+
+namespace {
+
+constexpr DWORD kExitBadSwitches = 1;
+constexpr DWORD kExitFolderFailed = 2;
+constexpr DWORD kExitTimedOut = 3;
+constexpr DWORD kExitFilesInUse = 4;
+constexpr DWORD kExitAlreadyRunning = 5;
+constexpr char kAlreadyRunning[] = "已有一个安装程序正在运行";
+
+std::string TempFolder() {
+  char folder[MAX_PATH + 1] = {};
+  const DWORD length = ::GetTempPathA(sizeof folder, folder);
+  return std::string(folder, length);
+}
+
+// How a silent run went: its exit code, and the most top-level windows (hidden ones included)
+// it had at any moment while it was watched.
+struct WatchedRun {
+  bool ended = false;
+  DWORD exitCode = STILL_ACTIVE;
+  int mostWindows = 0;
+};
+
+// Watches the installer until it ends or the time runs out; `meanwhile` runs between looks.
+WatchedRun Watch(InstalProcess& installer, DWORD timeoutMs, const std::function<void()>& meanwhile = {}) {
+  WatchedRun run;
+  const DWORD start = ::GetTickCount();
+  while (!run.ended && ::GetTickCount() - start < timeoutMs) {
+    run.mostWindows = std::max(run.mostWindows, installer.WindowCount());
+    if (meanwhile) meanwhile();
+    run.ended = installer.WaitForExit(5);
+  }
+  run.exitCode = installer.ExitCode();
+  return run;
+}
+
+TEST_F(Install, SilentInstallIntoAFolderWithBlanksAndGbkShowsNoWindowAndLeavesEveryOutput) {
+  const std::string marker = scratch_ / "main-started.txt";
+  ASSERT_TRUE(WriteRegistryText(kMarkerKey, kMarkerValue, marker));
+  const std::string log = scratch_ / "silent install.log";
+  // /D= comes last and unquoted, blanks and the 0x5C trail byte of 乗 included.
+  InstalProcess installer(InstalProcess::ExecutablePath(), "/s \"/LOG=" + log + "\" /D=" + kChosenDir);
+  ASSERT_TRUE(installer.started());
+  const WatchedRun run = Watch(installer, kFinishTimeoutMs);
+  ASSERT_TRUE(run.ended) << "still running; log:\n" << ReadBytes(log);
+  EXPECT_EQ(run.exitCode, 0u) << ReadBytes(log);
+  EXPECT_EQ(run.mostWindows, 0) << "the silent install made a window";
+
+  ExpectInstalled(kChosenDir, 0);
+  EXPECT_FALSE(FileExists(kProposedInstallDir)) << "the proposed folder was used as well";
+  EXPECT_FALSE(FileExists(marker)) << "the product was started";
+  EXPECT_EQ(::FindWindowA(kProductWindowClass, kProductTitle), nullptr);
+
+  const std::string text = ReadBytes(log);
+  for (const std::string& line :
+       {"switches: /s \"/LOG=" + log + "\" /D=" + kChosenDir, "install folder " + kChosenDir,
+        std::string("progress 10 %"), std::string("progress 100 %"), std::string("fetched \\main.exe: "),
+        std::string("result: installed, exit code 0\r\n")}) {
+    EXPECT_NE(text.find(line), std::string::npos) << "no \"" << line << "\" in\n" << text;
+  }
+  EXPECT_EQ(text.find(INSTALLER_ANALYTICS_KEY), std::string::npos) << "the analytics key is in the log";
+}
+
+TEST_F(Install, SilentBadSwitchesExitOneAndTheDefaultLogKeepsThePreviousRun) {
+  const std::string log = TempFolder() + "Instal.log";
+  ::DeleteFileA(log.c_str());
+  ::DeleteFileA((log + ".old").c_str());
+  for (const char* arguments : {"/S /FIRST", "/S /TIMEOUT=soon"}) {
+    InstalProcess installer(InstalProcess::ExecutablePath(), arguments);
+    const WatchedRun run = Watch(installer, kStepTimeoutMs);
+    ASSERT_TRUE(run.ended) << arguments;
+    EXPECT_EQ(run.exitCode, kExitBadSwitches) << arguments;
+    EXPECT_EQ(run.mostWindows, 0) << arguments;
+  }
+  const std::string text = ReadBytes(log);
+  EXPECT_NE(text.find("/TIMEOUT= needs whole seconds"), std::string::npos) << text;
+  EXPECT_NE(text.find("5  another copy of the installer is running"), std::string::npos) << "no usage in\n" << text;
+  EXPECT_NE(text.find("result: bad switches, exit code 1"), std::string::npos) << text;
+  EXPECT_NE(ReadBytes(log + ".old").find("unknown switch: /FIRST"), std::string::npos) << ReadBytes(log + ".old");
+}
+
+TEST_F(Install, SilentInstallExitsTwoWhenTheFolderCannotBeMade) {
+  // A file stands where a parent folder would have to be.
+  const std::string blocker = scratch_ / "a file";
+  ASSERT_TRUE(WriteBytes(blocker, "not a folder"));
+  const std::string log = scratch_ / "folder.log";
+  InstalProcess installer(InstalProcess::ExecutablePath(), "/S /LOG=" + log + " /D=" + blocker + "\\Tolvar");
+  const WatchedRun run = Watch(installer, kStepTimeoutMs);
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitCode, kExitFolderFailed) << ReadBytes(log);
+  EXPECT_EQ(run.mostWindows, 0);
+  EXPECT_NE(ReadBytes(log).find("the install folder cannot be created: " + blocker + "\\Tolvar"), std::string::npos)
+      << ReadBytes(log);
+  EXPECT_EQ(ProductFileRequests(), 0);
+}
+
+TEST_F(Install, SilentInstallGivesUpAfterItsTimeOutWithExitThree) {
+  HoldMainExe();
+  const std::string log = scratch_ / "timeout.log";
+  InstalProcess installer(InstalProcess::ExecutablePath(), "/S /TIMEOUT=3 /LOG=" + log);
+  const DWORD start = ::GetTickCount();
+  const WatchedRun run = Watch(installer, kStepTimeoutMs);
+  const DWORD elapsed = ::GetTickCount() - start;
+  ASSERT_TRUE(run.ended) << ReadBytes(log);
+  EXPECT_EQ(run.exitCode, kExitTimedOut) << ReadBytes(log);
+  EXPECT_EQ(run.mostWindows, 0);
+  // 3 s, then at most one worker's 5 s stop wait, and start-up under Wine.
+  EXPECT_LT(elapsed, 20000u);
+  const std::string text = ReadBytes(log);
+  EXPECT_NE(text.find("the download phase gave up after "), std::string::npos) << text;
+  EXPECT_NE(text.find("failed \\main.exe: transfer failed"), std::string::npos) << text;
+  EXPECT_NE(text.find("result: the download phase gave up (time-out), exit code 3"), std::string::npos) << text;
+}
+
+TEST_F(Install, SilentAndWindowInstallsExcludeEachOtherThroughTheOneMutex) {
+  {
+    // A window first: the silent install leaves at once.
+    InstalProcess window;
+    ASSERT_NE(window.WaitForMainWindow(kStartTimeoutMs), nullptr);
+    ASSERT_GT(window.WindowCount(), 0) << "the window count sees no window";
+    InstalProcess silent(InstalProcess::ExecutablePath(), "/S /LOG=" + (scratch_ / "second.log"));
+    const WatchedRun run = Watch(silent, kStepTimeoutMs);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, kExitAlreadyRunning);
+    EXPECT_EQ(run.mostWindows, 0);
+    EXPECT_TRUE(window.running()) << "the window installer was disturbed";
+  }
+  // A silent install first, held in its download phase: a window installer says it and closes.
+  HoldMainExe();
+  const std::string log = scratch_ / "first.log";
+  InstalProcess silent(InstalProcess::ExecutablePath(), "/S /LOG=" + log);
+  ASSERT_TRUE(WaitUntil([&] { return ReadBytes(log).find("classified ") != std::string::npos; }, kStepTimeoutMs))
+      << ReadBytes(log);
+  {
+    InstalProcess window;
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (box = window.FindMessageBox(kAlreadyRunning)) != nullptr; }, kStepTimeoutMs))
+        << "the window installer did not say another one runs";
+    ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(window.WaitForExit(kStepTimeoutMs)) << "the window installer did not close";
+  }
+  ASSERT_TRUE(primary_.SetFaults("{}") && secondary_.SetFaults("{}"));
+  const WatchedRun run = Watch(silent, kFinishTimeoutMs);
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitCode, 0u) << ReadBytes(log);
+  EXPECT_EQ(run.mostWindows, 0);
+}
+
+TEST_F(Install, SilentLogTellsAFallbackARetryAResumeAndAFileInUseWhichExitsFour) {
+  // The primary host cannot give update.ini; quotes.csv breaks off once; the installed main.exe
+  // is held open without sharing, so it cannot be replaced.
+  ASSERT_TRUE(primary_.SetFaults("{\"/zentrix/update/update.ini\": {\"status\": 503}}"));
+  ASSERT_TRUE(secondary_.SetFaults("{\"" + ReleasePath("data\\quotes.csv") +
+                                   "\": {\"close_after\": 3, \"times\": 1}}"));
+  const std::string held = std::string(kProposedInstallDir) + "\\main.exe";
+  ASSERT_TRUE(WriteBytes(held, "an older main.exe"));
+  UniqueFile inUse(::CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(inUse.valid());
+  const std::string log = scratch_ / "in use.log";
+  InstalProcess installer(InstalProcess::ExecutablePath(), "/S \"/LOG=" + log + "\"");
+  const WatchedRun run = Watch(installer, kFinishTimeoutMs);
+  inUse.reset();
+  ASSERT_TRUE(run.ended) << ReadBytes(log);
+  EXPECT_EQ(run.exitCode, kExitFilesInUse) << ReadBytes(log);
+  EXPECT_EQ(run.mostWindows, 0) << "the file-move notice was shown";
+  // The rest is done, as after the window's notice.
+  ExpectShortcuts(kProposedInstallDir);
+  ExpectUninstallEntry(kProposedInstallDir);
+  ExpectCampaignFile(kProposedInstallDir);
+
+  const std::string text = ReadBytes(log);
+  const std::string primaryBase = "http://" + primary_.hostPort() + "/zentrix/update";
+  const std::string secondaryBase = "http://" + secondary_.hostPort() + "/zentrix/update";
+  for (const std::string& line : {
+           "GET " + primaryBase + "/update.ini: status 503, failed",
+           "GET " + secondaryBase + "/update.ini: status 200, fetched",
+           "release " + secondaryBase + "/" + releaseFolder_ + ", version " + PublishedReleaseValue("Version"),
+           std::string("failed \\data\\quotes.csv: transfer failed (status 200), 3 bytes received, try 1, "),
+           std::string("pause 0.500 s: before \\data\\quotes.csv is fetched again"),
+           std::string("resumed from 3 \\data\\quotes.csv: "),
+           std::string("not moved into place (in use or access denied): \\main.exe"),
+           std::string("shortcuts (desktop yes, quick launch yes, start menu)"),
+           std::string("result: files could not be moved into place (in use); the rest is done, exit code 4"),
+       }) {
+    EXPECT_NE(text.find(line), std::string::npos) << "no \"" << line << "\" in\n" << text;
+  }
+  EXPECT_EQ(text.find(INSTALLER_ANALYTICS_KEY), std::string::npos) << "the analytics key is in the log";
+}
+
+TEST_F(Install, SilentInstallKilledMidFileResumesFromTheSidecarInTheNextRun) {
+  // main.exe stalls after its first 20 reads' worth of bytes (a read may wait for a full
+  // buffer), in the first answer only.
+  constexpr uint64_t kArrived = 20 * 10240;
+  SetDownloadFaults("{\"" + ReleasePath("main.exe") + "\": {\"stall_after\": " + std::to_string(kArrived) +
+                    ", \"cut_times\": 1}}");
+  const std::string staged = std::string(kProposedInstallDir) + "\\data\\update\\main.exe";
+  const std::string sidecar = staged + ".instal-resume";
+  {
+    InstalProcess first(InstalProcess::ExecutablePath(), "/S /LOG=" + (scratch_ / "first.log"));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          WIN32_FILE_ATTRIBUTE_DATA data;
+          return ::GetFileAttributesExA(staged.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeLow == kArrived;
+        },
+        kStepTimeoutMs))
+        << "main.exe never reached " << kArrived << " bytes; log:\n" << ReadBytes(scratch_ / "first.log");
+    ASSERT_TRUE(FileExists(sidecar)) << "no sidecar while main.exe arrives";
+    ASSERT_TRUE(first.Kill());
+  }
+  ASSERT_TRUE(FileExists(sidecar)) << "the sidecar did not survive the killed run";
+
+  const std::string log = scratch_ / "second.log";
+  InstalProcess second(InstalProcess::ExecutablePath(), "/S /LOG=" + log);
+  const WatchedRun run = Watch(second, kFinishTimeoutMs);
+  ASSERT_TRUE(run.ended) << ReadBytes(log);
+  EXPECT_EQ(run.exitCode, 0u) << ReadBytes(log);
+  ExpectProductFiles(kProposedInstallDir);
+  EXPECT_FALSE(FileExists(sidecar)) << "the sidecar outlived the verified file";
+  EXPECT_NE(ReadBytes(log).find("resumed from " + std::to_string(kArrived) + " \\main.exe: "), std::string::npos)
+      << ReadBytes(log);
+  const std::string path = ReleasePath("main.exe");
+  const TestServerClient& host = primary_.RequestCount(path) > 0 ? primary_ : secondary_;
+  const std::string head = host.RequestHead(path, -1);
+  EXPECT_NE(head.find("\r\nRange: bytes=" + std::to_string(kArrived) + "-\r\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("\r\nIf-Range: \""), std::string::npos) << head;
+}
+
+TEST_F(Install, WithTheWindowTheUsageAndBadSwitchesGoToAMessageBox) {
+  struct Case {
+    const char* arguments;
+    std::string firstLine;
+    DWORD exitCode;
+  };
+  const Case cases[] = {
+      {"/?", "Instal.exe [/S]", 0},
+      {"/bogus", "unknown switch: /bogus", kExitBadSwitches},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    InstalProcess installer(InstalProcess::ExecutablePath(), c.arguments);
+    HWND box = nullptr;
+    std::string text;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          box = FindProcessWindow(installer.id(), "#32770", "Instal");
+          if (!box) return false;
+          text = WindowText(::GetDlgItem(box, 0xFFFF));
+          return text.find(c.firstLine) == 0;
+        },
+        kStartTimeoutMs))
+        << "no message box beginning \"" << c.firstLine << "\"; last text: " << text;
+    EXPECT_NE(text.find("5  another copy of the installer is running"), std::string::npos) << text;
+    EXPECT_EQ(installer.FindMessageBox(kAlreadyRunning), nullptr);
+    ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(installer.WaitForExit(kStepTimeoutMs));
+    EXPECT_EQ(installer.ExitCode(), c.exitCode);
+  }
+}
+
+TEST_F(Install, AWindowRunLogsWhatItShowedAndHowItEnded) {
+  const std::string log = TempFolder() + "Instal.log";
+  ASSERT_NO_FATAL_FAILURE(InstallAndClose());
+  const std::string text = ReadBytes(log);
+  for (const std::string& line : {std::string("switches: (none)"), std::string("install folder ") + kProposedInstallDir,
+                                  std::string("download phase done, "), std::string("finished page shown"),
+                                  std::string("result: the window closed, exit code 0\r\n")}) {
+    EXPECT_NE(text.find(line), std::string::npos) << "no \"" << line << "\" in\n" << text;
+  }
+  EXPECT_EQ(text.find(INSTALLER_ANALYTICS_KEY), std::string::npos) << "the analytics key is in the log";
+}
+
+TEST_F(Install, WithTheWindowTheFolderAndShortcutSwitchesPresetTheReadyPage) {
+  InstalProcess installer(InstalProcess::ExecutablePath(), "/NOSHORTCUTS /D=" + kChosenDir);
+  HWND window = installer.WaitForMainWindow(kStartTimeoutMs);
+  ASSERT_NE(window, nullptr) << "no installer window";
+  EXPECT_EQ(DialogItemText(window, IDC_INSTALL_DIR), kChosenDir);
+  EXPECT_EQ(CheckState(window, IDC_DESKTOP_SHORTCUT), 0);
+  EXPECT_EQ(CheckState(window, IDC_QUICK_LAUNCH), 0);
+  EXPECT_EQ(CheckState(window, IDC_AGREE), 1);
+}
+
+}  // namespace
