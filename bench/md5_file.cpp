@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "download/md5.h"
+#include "digest/md5.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "download/md5.h"
-#include "download/sha256.h"
+#include "digest/md5.h"
+#include "digest/sha256.h"
 
 #ifdef _WIN32
 #include <windows.h>

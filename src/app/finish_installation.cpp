@@ -11,7 +11,7 @@
 #include "app/instal_dlg.h"
 #include "app/instal_dlg_internal.h"
 #include "controls/dlg_msg.h"
-#include "download/install_log.h"
+#include "log/install_log.h"
 #include "download/manifests.h"
 #include "download/signed_release.h"
 #include "framework/com_apartment.h"

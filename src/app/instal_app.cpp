@@ -7,7 +7,7 @@
 #include <gdiplus.h>
 
 #include "app/instal_dlg.h"
-#include "download/install_log.h"
+#include "log/install_log.h"
 #include "framework/system_library.h"
 #include "resources/resource.h"
 

@@ -6,7 +6,7 @@
 
 #include "app/progress_bar.h"
 #include "app/instal_dlg_internal.h"
-#include "download/install_log.h"
+#include "log/install_log.h"
 #include "framework/app.h"
 #include "framework/system_library.h"
 #include "resources/resource.h"

@@ -5,7 +5,7 @@
 #include "app/finish_installation.h"
 #include "app/instal_dlg.h"
 #include "app/instal_dlg_internal.h"
-#include "download/install_log.h"
+#include "log/install_log.h"
 
 namespace {
 

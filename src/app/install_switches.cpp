@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "download/gbk_text.h"
+#include "text/gbk_text.h"
 
 namespace {
 

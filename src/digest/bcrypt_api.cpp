@@ -1,4 +1,4 @@
-#include "download/bcrypt_api.h"
+#include "digest/bcrypt_api.h"
 
 #include "framework/system_library.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "download/block_buffer.h"
+#include "digest/block_buffer.h"
 
 using Digest = std::array<uint32_t, 4>;
 

@@ -1,8 +1,8 @@
-#include "download/sha256.h"
+#include "digest/sha256.h"
 
 #include <cstring>
 
-#include "download/hex_text.h"
+#include "text/hex_text.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>

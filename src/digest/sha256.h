@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "download/block_buffer.h"
+#include "digest/block_buffer.h"
 
 using Sha256Digest = std::array<uint8_t, 32>;
 

@@ -2,11 +2,11 @@
 
 #include <mutex>
 
-#include "download/download_job.h"
-#include "download/http_transfer.h"
+#include "release/download_job.h"
+#include "fetch/http_transfer.h"
 #include "download/install_context.h"
-#include "download/install_log.h"
-#include "download/log_text.h"
+#include "log/install_log.h"
+#include "text/log_text.h"
 #include "download/manifests.h"
 
 namespace {

@@ -5,15 +5,15 @@
 #include <mutex>
 
 #include "download/download_log.h"
-#include "download/http_transfer.h"
-#include "download/install_log.h"
+#include "fetch/http_transfer.h"
+#include "log/install_log.h"
 #include "download/job_queue.h"
-#include "download/job_list_format.h"
+#include "release/job_list_format.h"
 #include "download/job_queue_rules.h"
-#include "download/log_text.h"
+#include "text/log_text.h"
 #include "download/manifests.h"
 #include "download/signed_release.h"
-#include "download/url_rules.h"
+#include "release/url_rules.h"
 
 namespace {
 

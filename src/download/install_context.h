@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "download/download_job.h"
-#include "download/release_public_keys.h"
+#include "release/download_job.h"
+#include "release/release_public_keys.h"
 #include "framework/handle.h"
 #include "installer_config.h"
 

@@ -4,9 +4,9 @@
 
 #include <mutex>
 
-#include "download/file_digest.h"
+#include "release/file_digest.h"
 #include "download/job_queue_rules.h"
-#include "download/url_rules.h"
+#include "release/url_rules.h"
 #include "framework/handle.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "download/download_job.h"
+#include "release/download_job.h"
 #include "download/install_context.h"
 
 // What the disk says about one job: InPlace when the install folder's file matches it, Staged

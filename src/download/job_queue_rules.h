@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "download/download_job.h"
+#include "release/download_job.h"
 
 // What the disk says about a job: the install folder's copy wins over the staged one, and the
 // staged one is checked only when the installed one does not match.

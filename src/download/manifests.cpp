@@ -6,12 +6,12 @@
 #include <mutex>
 #include <new>
 
-#include "download/download_job.h"
-#include "download/folders.h"
-#include "download/gbk_text.h"
+#include "release/download_job.h"
+#include "files/folders.h"
+#include "text/gbk_text.h"
 #include "download/install_context.h"
-#include "download/job_list_format.h"
-#include "download/url_rules.h"
+#include "release/job_list_format.h"
+#include "release/url_rules.h"
 #include "framework/handle.h"
 
 namespace {

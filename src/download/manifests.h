@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "release/job_list_format.h"
+
 class CriticalSection;
 struct DownloadJob;
 
@@ -30,10 +32,6 @@ std::string ReadManifestVersion(const std::string& folder);
 
 // Records ReadManifestVersion(folder) as [VersionInfo] CurrentVersion in folder + "\version.ini".
 void WriteVersionRecord(const std::string& folder);
-
-// The largest md5.txt that is loaded: room for well over 50,000 entries of the longest paths.
-// A larger file comes from a broken or hostile server and would exhaust a 32-bit address space.
-constexpr uint64_t kMaxJobListBytes = 16u << 20;
 
 // Replaces the job list by the entries of the md5.txt at path (see ParseJobList), holding `lock`
 // for the whole run so no worker sees a half-built list; the list owns the new jobs. Returns

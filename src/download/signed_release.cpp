@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "download/folders.h"
-#include "download/http_transfer.h"
-#include "download/job_list_format.h"
+#include "files/folders.h"
+#include "fetch/http_transfer.h"
+#include "release/job_list_format.h"
 #include "download/manifests.h"
-#include "download/release_record.h"
-#include "download/release_signature.h"
-#include "download/url_rules.h"
+#include "release/release_record.h"
+#include "release/release_signature.h"
+#include "release/url_rules.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "download/download_job.h"
-#include "download/http_transfer.h"
+#include "release/download_job.h"
+#include "fetch/http_transfer.h"
 #include "download/install_context.h"
-#include "download/release_rules.h"
+#include "release/release_rules.h"
 
 // Whether this installation must find a signed release: true whenever keys were configured,
 // also when none of them can be read (then no release is ever accepted).

@@ -1,4 +1,4 @@
-#include "download/fetch_plan.h"
+#include "fetch/fetch_plan.h"
 
 FetchPlan PlanFetch(const std::string& url, const FetchWants& wants) {
   FetchPlan plan;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "download/fetch_resume.h"
+#include "fetch/fetch_resume.h"
 
 // What the caller wants from one fetch, beyond the URL.
 struct FetchWants {

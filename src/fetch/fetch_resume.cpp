@@ -1,7 +1,7 @@
-#include "download/fetch_resume.h"
+#include "fetch/fetch_resume.h"
 
-#include "download/fetch_verdict.h"
-#include "download/gbk_text.h"
+#include "fetch/fetch_verdict.h"
+#include "text/gbk_text.h"
 
 namespace {
 

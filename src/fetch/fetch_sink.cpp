@@ -1,11 +1,11 @@
-#include "download/fetch_sink.h"
+#include "fetch/fetch_sink.h"
 
 #include <windows.h>
 
 #include <vector>
 
-#include "download/folders.h"
-#include "download/gbk_text.h"
+#include "files/folders.h"
+#include "text/gbk_text.h"
 
 namespace {
 

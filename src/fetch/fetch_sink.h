@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "download/fetch_verdict.h"
-#include "download/md5.h"
-#include "download/sha256.h"
+#include "fetch/fetch_verdict.h"
+#include "digest/md5.h"
+#include "digest/sha256.h"
 #include "framework/handle.h"
 
 class FetchSink {

@@ -1,8 +1,8 @@
-#include "download/fetch_verdict.h"
+#include "fetch/fetch_verdict.h"
 
-#include "download/fetch_resume.h"
-#include "download/gbk_text.h"
-#include "download/http_rules.h"
+#include "fetch/fetch_resume.h"
+#include "text/gbk_text.h"
+#include "fetch/http_rules.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "download/fetch_plan.h"
+#include "fetch/fetch_plan.h"
 
 // The parts of an answer's head that the rules look at. Header texts are "" when absent.
 // An answer the platform decoded may show neither Content-Encoding nor Content-Length (Wine drops

@@ -1,8 +1,8 @@
-#include "download/http_rules.h"
+#include "fetch/http_rules.h"
 
 #include <algorithm>
 
-#include "download/gbk_text.h"
+#include "text/gbk_text.h"
 
 bool IsSuccessStatus(unsigned status) { return status >= 200 && status <= 299; }
 

@@ -1,17 +1,17 @@
-#include "download/http_transfer.h"
+#include "fetch/http_transfer.h"
 
 #include <windows.h>
 
 #include <vector>
 
-#include "download/fetch_plan.h"
-#include "download/fetch_sink.h"
-#include "download/fetch_verdict.h"
-#include "download/gbk_text.h"
-#include "download/http_rules.h"
-#include "download/md5.h"
-#include "download/resume_sidecar.h"
-#include "download/wininet_api.h"
+#include "fetch/fetch_plan.h"
+#include "fetch/fetch_sink.h"
+#include "fetch/fetch_verdict.h"
+#include "text/gbk_text.h"
+#include "fetch/http_rules.h"
+#include "digest/md5.h"
+#include "fetch/resume_sidecar.h"
+#include "fetch/wininet_api.h"
 #include "framework/handle.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "download/md5.h"
-#include "download/sha256.h"
+#include "digest/md5.h"
+#include "digest/sha256.h"
 
 // Time-outs of one fetch, in milliseconds. A server that accepts and then stalls fails the fetch
 // after receiveTimeoutMs instead of holding the calling thread for ever.

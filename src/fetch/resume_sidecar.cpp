@@ -1,4 +1,4 @@
-#include "download/resume_sidecar.h"
+#include "fetch/resume_sidecar.h"
 
 #include <windows.h>
 

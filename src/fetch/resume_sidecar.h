@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "download/fetch_resume.h"
+#include "fetch/fetch_resume.h"
 
 // The record for the partial file at `path`: the sidecar's URL, validator and length, and the
 // file's size as the offset. An empty record when either file is missing or the sidecar is

@@ -1,4 +1,4 @@
-#include "download/wininet_api.h"
+#include "fetch/wininet_api.h"
 
 #include "framework/system_library.h"
 

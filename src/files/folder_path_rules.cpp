@@ -1,6 +1,6 @@
-#include "download/folder_path_rules.h"
+#include "files/folder_path_rules.h"
 
-#include "download/gbk_text.h"
+#include "text/gbk_text.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "download/folders.h"
+#include "files/folders.h"
 
 #include <windows.h>
 
-#include "download/folder_path_rules.h"
+#include "files/folder_path_rules.h"
 
 namespace {
 

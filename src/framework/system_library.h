@@ -12,7 +12,7 @@
 //   (tests/e2e/check_imports.sh) fails when one appears.
 // - RestrictLibrarySearch() is the first thing the program does. Every other library is loaded
 //   after it, through LoadSystemLibrary, SystemFunction or a table of SystemFunctions (see
-//   download/wininet_api.h). A library added later follows the same pattern: a table like
+//   fetch/wininet_api.h). A library added later follows the same pattern: a table like
 //   WinInetApi for a library of many calls, SystemFunction for a single call.
 #pragma once
 

@@ -1,11 +1,11 @@
-#include "download/install_log.h"
+#include "log/install_log.h"
 
 #include <windows.h>
 
 #include <mutex>
 
-#include "download/folders.h"
-#include "download/log_text.h"
+#include "files/folders.h"
+#include "text/log_text.h"
 #include "framework/handle.h"
 #include "installer_config.h"
 

@@ -1,14 +1,14 @@
-#include "download/file_digest.h"
+#include "release/file_digest.h"
 
 #include <windows.h>
 
 #include <vector>
 
-#include "download/folders.h"
-#include "download/gbk_text.h"
-#include "download/job_list_format.h"
-#include "download/md5.h"
-#include "download/sha256.h"
+#include "files/folders.h"
+#include "text/gbk_text.h"
+#include "release/job_list_format.h"
+#include "digest/md5.h"
+#include "digest/sha256.h"
 #include "framework/handle.h"
 
 namespace {

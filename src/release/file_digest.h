@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "download/download_job.h"
+#include "release/download_job.h"
 
 // True when the file's MD5 digest equals the job's four words and, for a job with a SHA-256, its
 // SHA-256 equals that too; both come from one read. False when the file cannot be

@@ -1,9 +1,9 @@
-#include "download/job_list_format.h"
+#include "release/job_list_format.h"
 
 #include <cstdio>
 
-#include "download/gbk_text.h"
-#include "download/hex_text.h"
+#include "text/gbk_text.h"
+#include "text/hex_text.h"
 
 namespace {
 

@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "download/download_job.h"
-#include "download/md5.h"
+#include "release/download_job.h"
+#include "digest/md5.h"
+
+// The largest md5.txt that is loaded: room for well over 50,000 entries of the longest paths.
+// A larger file comes from a broken or hostile server and would exhaust a 32-bit address space.
+constexpr uint64_t kMaxJobListBytes = 16u << 20;
 
 // One list line, CR LF included.
 std::string FormatJobLine(const Digest& digest, uint64_t size, const std::string& relativePath);

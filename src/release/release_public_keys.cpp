@@ -1,4 +1,4 @@
-#include "download/release_public_keys.h"
+#include "release/release_public_keys.h"
 
 #include "installer_config.h"
 

@@ -1,6 +1,6 @@
-#include "download/release_record.h"
+#include "release/release_record.h"
 
-#include "download/job_list_format.h"
+#include "release/job_list_format.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "download/sha256.h"
+#include "digest/sha256.h"
 
 struct ReleaseFile {
   Sha256Digest sha256{};

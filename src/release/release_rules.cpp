@@ -1,7 +1,7 @@
-#include "download/release_rules.h"
+#include "release/release_rules.h"
 
-#include "download/gbk_text.h"
-#include "download/hex_text.h"
+#include "text/gbk_text.h"
+#include "text/hex_text.h"
 
 bool ParseReleasePublicKeys(const std::string& setting, std::vector<ReleasePublicKey>& keys) {
   std::vector<ReleasePublicKey> parsed;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "download/download_job.h"
-#include "download/release_record.h"
+#include "release/download_job.h"
+#include "release/release_record.h"
 
 // A P-256 public key: X then Y, 32 big-endian bytes each.
 using ReleasePublicKey = std::array<uint8_t, 64>;

@@ -1,11 +1,11 @@
-#include "download/release_signature.h"
+#include "release/release_signature.h"
 
 #include <cstring>
 
-#include "download/bcrypt_api.h"
+#include "digest/bcrypt_api.h"
 
-#include "download/release_record.h"
-#include "download/sha256.h"
+#include "release/release_record.h"
+#include "digest/sha256.h"
 #include "framework/handle.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "download/release_rules.h"
+#include "release/release_rules.h"
 
 // True when one of `keys` made `signature` (r and s, 32 big-endian bytes each) over `message`:
 // ECDSA P-256 over the message's SHA-256. False for a signature of any other size, for a key

@@ -1,6 +1,6 @@
-#include "download/url_rules.h"
+#include "release/url_rules.h"
 
-#include "download/gbk_text.h"
+#include "text/gbk_text.h"
 #include "installer_config.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "download/folders.h"
+#include "files/folders.h"
 #include "framework/handle.h"
 #include "system/campaign_text.h"
 #include "system/product_id.h"

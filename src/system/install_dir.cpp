@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "download/folders.h"
+#include "files/folders.h"
 #include "framework/handle.h"
 #include "system/install_dir_rules.h"
 #include "system/shortcuts.h"

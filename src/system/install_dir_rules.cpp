@@ -1,6 +1,6 @@
 #include "system/install_dir_rules.h"
 
-#include "download/gbk_text.h"
+#include "text/gbk_text.h"
 
 const char* ProgramFilesVariable(int windowsBits) {
   return windowsBits == 32 ? "ProgramFiles" : "ProgramFiles(x86)";

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <memory>
 
-#include "download/folders.h"
+#include "files/folders.h"
 #include "framework/com_ptr.h"
 #include "framework/handle.h"
 #include "system/product_names.h"

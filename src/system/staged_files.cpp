@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "download/folders.h"
+#include "files/folders.h"
 #include "download/install_context.h"
 #include "system/staged_move_rules.h"
 

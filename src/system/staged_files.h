@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "download/download_job.h"
+#include "release/download_job.h"
 
 class CriticalSection;
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "download/download_job.h"
+#include "release/download_job.h"
 
 // Visits the jobs in list order. A Staged job is handed to moveIntoPlace and becomes InPlace when
 // that returns true, else it stays Staged and counts as failed; a Pending job (never obtained)

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "download/gbk_text.h"
-#include "download/url_rules.h"
+#include "text/gbk_text.h"
+#include "release/url_rules.h"
 #include "installer_config.h"
 
 namespace {

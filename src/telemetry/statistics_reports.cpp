@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "download/http_transfer.h"
+#include "fetch/http_transfer.h"
 #include "download/manifests.h"
 #include "system/campaign_file.h"
 #include "telemetry/report_text.h"

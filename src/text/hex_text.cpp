@@ -1,4 +1,4 @@
-#include "download/hex_text.h"
+#include "text/hex_text.h"
 
 #include <vector>
 

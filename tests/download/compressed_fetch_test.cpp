@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "download/http_transfer.h"
-#include "download/md5.h"
+#include "fetch/http_transfer.h"
+#include "digest/md5.h"
 #include "support/scratch_folder.h"
 
 namespace {

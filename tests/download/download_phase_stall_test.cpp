@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "download/download_phase.h"
-#include "download/http_transfer.h"
+#include "fetch/http_transfer.h"
 #include "served_release.h"
 #include "support/scratch_folder.h"
 #include "support/test_server_client.h"

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "download/http_transfer.h"
+#include "fetch/http_transfer.h"
 #include "download/job_queue.h"
 #include "download/manifests.h"
-#include "download/url_rules.h"
+#include "release/url_rules.h"
 #include "served_release.h"
 #include "support/scratch_folder.h"
 #include "support/test_server_client.h"

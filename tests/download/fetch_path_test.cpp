@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "download/fetch_plan.h"
-#include "download/fetch_verdict.h"
+#include "fetch/fetch_plan.h"
+#include "fetch/fetch_verdict.h"
 
 namespace {
 

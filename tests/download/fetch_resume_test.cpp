@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "download/fetch_plan.h"
-#include "download/fetch_resume.h"
-#include "download/fetch_verdict.h"
+#include "fetch/fetch_plan.h"
+#include "fetch/fetch_resume.h"
+#include "fetch/fetch_verdict.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "download/file_digest.h"
+#include "release/file_digest.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "download/job_list_format.h"
-#include "download/md5.h"
+#include "release/job_list_format.h"
+#include "digest/md5.h"
 #include "support/scratch_folder.h"
 
 namespace {

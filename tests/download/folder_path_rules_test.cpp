@@ -1,4 +1,4 @@
-#include "download/folder_path_rules.h"
+#include "files/folder_path_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // MakeSureFolderPathExists on real folders: GBK names whose trail byte is a backslash create
 // exactly the folders the path names.
-#include "download/folders.h"
+#include "files/folders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "download/http_rules.h"
+#include "fetch/http_rules.h"
 
 #include <gtest/gtest.h>
 

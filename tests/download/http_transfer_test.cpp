@@ -1,6 +1,6 @@
 // FetchToFile and VisitUrl against the fault-injecting test server (tests/support/test_server.py),
 // which with_servers.py starts around this program as "primary".
-#include "download/http_transfer.h"
+#include "fetch/http_transfer.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "download/url_rules.h"
+#include "release/url_rules.h"
 #include "framework/handle.h"
 #include "support/scratch_folder.h"
 #include "support/test_server_client.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "download/download_phase.h"
-#include "download/http_transfer.h"
+#include "fetch/http_transfer.h"
 #include "phase_ending.h"
 #include "served_release.h"
 #include "support/scratch_folder.h"

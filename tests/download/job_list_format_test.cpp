@@ -1,11 +1,11 @@
-#include "download/job_list_format.h"
+#include "release/job_list_format.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "download/url_rules.h"
+#include "release/url_rules.h"
 
 namespace {
 

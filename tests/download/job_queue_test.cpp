@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "download/md5.h"
+#include "digest/md5.h"
 #include "support/scratch_folder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "download/log_text.h"
+#include "text/log_text.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "download/download_job.h"
-#include "download/md5.h"
+#include "release/download_job.h"
+#include "digest/md5.h"
 #include "support/sparse_file.h"
 
 #ifdef _WIN32
-#include "download/file_digest.h"
+#include "release/file_digest.h"
 #endif
 
 namespace {

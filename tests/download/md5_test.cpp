@@ -1,4 +1,4 @@
-#include "download/md5.h"
+#include "digest/md5.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "download/job_list_format.h"
+#include "release/job_list_format.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <set>
 #include <string>
 
-#include "download/file_digest.h"
-#include "download/gbk_text.h"
-#include "download/http_transfer.h"
+#include "release/file_digest.h"
+#include "text/gbk_text.h"
+#include "fetch/http_transfer.h"
 #include "download/install_context.h"
 #include "download/manifests.h"
-#include "download/url_rules.h"
+#include "release/url_rules.h"
 #include "support/scratch_folder.h"
 
 namespace {

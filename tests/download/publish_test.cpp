@@ -12,19 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "download/gbk_text.h"
-#include "download/job_list_format.h"
-#include "download/md5.h"
+#include "text/gbk_text.h"
+#include "release/job_list_format.h"
+#include "digest/md5.h"
 #include "gzip_copy.h"
 #include "publish_rules.h"
-#include "download/release_record.h"
-#include "download/release_rules.h"
+#include "release/release_record.h"
+#include "release/release_rules.h"
 #include "release_signing.h"
 
 #ifdef _WIN32
 #include <windows.h>
 
-#include "download/file_digest.h"
+#include "release/file_digest.h"
 #include "download/install_context.h"
 #include "download/manifests.h"
 #else

@@ -6,11 +6,11 @@
 #include <mutex>
 #include <string>
 
-#include "download/file_digest.h"
-#include "download/http_transfer.h"
+#include "release/file_digest.h"
+#include "fetch/http_transfer.h"
 #include "download/install_context.h"
 #include "download/manifests.h"
-#include "download/url_rules.h"
+#include "release/url_rules.h"
 #include "support/scratch_folder.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "download/release_record.h"
+#include "release/release_record.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "download/release_rules.h"
+#include "release/release_rules.h"
 
 namespace {
 

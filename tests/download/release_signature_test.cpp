@@ -1,6 +1,6 @@
 // The installer's CNG check against signatures made by the native publisher (OpenSSL), with keys
 // made for this run by signed_release_fixture.sh.
-#include "download/release_signature.h"
+#include "release/release_signature.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "download/gbk_text.h"
+#include "text/gbk_text.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "download/fetch_resume.h"
-#include "download/http_transfer.h"
-#include "download/md5.h"
-#include "download/sha256.h"
+#include "fetch/fetch_resume.h"
+#include "fetch/http_transfer.h"
+#include "digest/md5.h"
+#include "digest/sha256.h"
 #include "support/scratch_folder.h"
 #include "support/test_server_client.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "download/sha256.h"
+#include "digest/sha256.h"
 #include "support/sparse_file.h"
 
 namespace {

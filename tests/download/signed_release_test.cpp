@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "download/download_phase.h"
-#include "download/gbk_text.h"
+#include "text/gbk_text.h"
 #include "download/manifests.h"
 #include "download/signed_release.h"
-#include "download/url_rules.h"
+#include "release/url_rules.h"
 #include "phase_ending.h"
 #include "support/scratch_folder.h"
 #include "support/test_server_client.h"

@@ -1,11 +1,11 @@
-#include "download/url_rules.h"
+#include "release/url_rules.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "download/gbk_text.h"
+#include "text/gbk_text.h"
 #include "installer_config.h"
 
 namespace {

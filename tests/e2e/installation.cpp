@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "download/folders.h"
-#include "download/gbk_text.h"
+#include "files/folders.h"
+#include "text/gbk_text.h"
 #include "framework/com_ptr.h"
 #include "framework/handle.h"
 #include "shell_paths.h"

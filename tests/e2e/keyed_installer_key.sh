@@ -15,7 +15,7 @@ key=$(tr -d '\r\n' <"$out/release.hex")
 cat >"$out/release_public_keys.cpp.new" <<CPP
 // Written by tests/e2e/keyed_installer_key.sh: the keyed test installer's key, made for this
 // build folder. Never a key a maker ships.
-#include "download/release_public_keys.h"
+#include "release/release_public_keys.h"
 
 const char* ReleasePublicKeys() { return "$key"; }
 CPP

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "download/gbk_text.h"
+#include "text/gbk_text.h"
 #include "e2e/instal_process.h"
 #include "e2e/installation.h"
 #include "e2e/installer_driver.h"

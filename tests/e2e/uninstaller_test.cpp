@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "download/job_list_format.h"
+#include "release/job_list_format.h"
 #include "e2e/installation.h"
 #include "framework/handle.h"
 #include "shell_paths.h"

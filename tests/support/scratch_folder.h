@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "download/folders.h"
+#include "files/folders.h"
 #include "framework/handle.h"
 
 class ScratchFolder {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "download/folders.h"
+#include "files/folders.h"
 #include "framework/com_ptr.h"
 #include "support/scratch_folder.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "download/release_record.h"
+#include "release/release_record.h"
 #include "gzip_copy.h"
 #include "platform_names.h"
 #include "release_publisher.h"

@@ -1,6 +1,6 @@
 #include "publish_rules.h"
 
-#include "download/job_list_format.h"
+#include "release/job_list_format.h"
 
 namespace {
 

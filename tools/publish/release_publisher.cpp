@@ -7,11 +7,11 @@
 #include <set>
 #include <system_error>
 
-#include "download/gbk_text.h"
-#include "download/job_list_format.h"
-#include "download/md5.h"
-#include "download/release_record.h"
-#include "download/sha256.h"
+#include "text/gbk_text.h"
+#include "release/job_list_format.h"
+#include "digest/md5.h"
+#include "release/release_record.h"
+#include "digest/sha256.h"
 #include "gzip_copy.h"
 #include "platform_names.h"
 #include "publish_rules.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "download/hex_text.h"
+#include "text/hex_text.h"
 #include "release_signing.h"
 
 namespace {

@@ -5,10 +5,9 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include "download/download_job.h"
-#include "download/gbk_text.h"
-#include "download/job_list_format.h"
-#include "download/manifests.h"
+#include "release/download_job.h"
+#include "text/gbk_text.h"
+#include "release/job_list_format.h"
 #include "framework/handle.h"
 #include "shell_paths.h"
 #include "uninstall_rules.h"

@@ -1,6 +1,6 @@
 #include "uninstall_rules.h"
 
-#include "download/gbk_text.h"
+#include "text/gbk_text.h"
 
 namespace {
 

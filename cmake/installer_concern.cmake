@@ -1,0 +1,50 @@
+# installer_concern(<folder> [CORE <source>...] [WINDOWS <source>...] [USES <folder>...] [LIBS <library>...])
+# One folder of src/, one concern, one library: installer_<folder>. CORE sources are standard C++
+# and build everywhere; WINDOWS sources build only for Windows. USES names the folders below this
+# one that its code may include; an include of any other folder of src/ fails the configuration,
+# so the layout cannot drift upward without a deliberate change here. `framework` gives the
+# header-only handle wrappers and the system-library loader.
+function(installer_concern folder)
+  cmake_parse_arguments(C "" "" "CORE;WINDOWS;USES;LIBS" ${ARGN})
+  set(dir ${CMAKE_SOURCE_DIR}/src/${folder})
+  set(target installer_${folder})
+
+  file(GLOB own_files ${dir}/*.h ${dir}/*.cpp)
+  set(allowed ${folder} ${C_USES})
+  foreach(file IN LISTS own_files)
+    file(STRINGS ${file} includes REGEX "^#include \"[a-z_]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" used "${line}")
+      if(NOT used IN_LIST allowed)
+        file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${file})
+        message(FATAL_ERROR "${shown} includes ${used}/, which src/${folder} does not use "
+          "(it may use: ${C_USES}); see cmake/installer_concern.cmake")
+      endif()
+    endforeach()
+  endforeach()
+
+  set(sources ${C_CORE})
+  if(WIN32)
+    list(APPEND sources ${C_WINDOWS})
+  endif()
+  set(links ${C_LIBS})
+  foreach(used IN LISTS C_USES)
+    if(used STREQUAL "framework")
+      if(WIN32)
+        list(APPEND links system_library)
+      endif()
+    else()
+      list(APPEND links installer_${used})
+    endif()
+  endforeach()
+
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(${target} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${target} ${scope} ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${target} ${scope} ${links})
+endfunction()
