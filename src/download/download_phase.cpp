@@ -183,11 +183,14 @@ bool RunManifestCycle(const PhaseRef& phase) {
   if (phase->StopRequested()) return false;
 
   LogLine("manifests in " + FormatSeconds(::GetTickCount() - started));
-  LoadJobList(fileList, context.jobs, context.lock);
-  const ReleaseVerdict verdict =
-      SignedReleaseRequired(context) ? CheckSignedRelease(context, downloadUrl) : ReleaseVerdict::Accepted;
+  std::string listRefusal;
+  LoadJobList(fileList, context.jobs, context.lock, &listRefusal);
+  const ReleaseVerdict verdict = !listRefusal.empty()          ? ReleaseVerdict::Malformed
+                                 : SignedReleaseRequired(context) ? CheckSignedRelease(context, downloadUrl)
+                                                                  : ReleaseVerdict::Accepted;
   if (verdict != ReleaseVerdict::Accepted) {
-    LogLine(std::string("signed release refused: ") + ReleaseVerdictName(verdict));
+    LogLine(listRefusal.empty() ? std::string("signed release refused: ") + ReleaseVerdictName(verdict)
+                                : "md5.txt refused: " + listRefusal);
     // Refused like an unreachable md5.txt, and the next cycle asks the other host: a host that
     // serves a refused release would otherwise be asked for ever.
     context.SetServerUrl(SecondaryHostUrl(serverUrl, context.primaryHost, context.secondaryHost));

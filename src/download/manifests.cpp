@@ -65,13 +65,16 @@ void WriteVersionRecord(const std::string& folder) {
   ::WritePrivateProfileStringA("VersionInfo", "CurrentVersion", ReadManifestVersion(folder).c_str(), path.c_str());
 }
 
-bool LoadJobList(const std::string& path, std::vector<DownloadJob*>& jobs, CriticalSection& lock) {
+bool LoadJobList(const std::string& path, std::vector<DownloadJob*>& jobs, CriticalSection& lock,
+                 std::string* refusal) {
   std::lock_guard<CriticalSection> guard(lock);
   for (DownloadJob* job : jobs) delete job;
   jobs.clear();
   try {
     std::vector<DownloadJob> parsed;
-    const bool hadText = ParseJobList(ReadWholeFile(path, kMaxJobListBytes), parsed);
+    std::string problem;
+    const bool hadText = ParseCheckedJobList(ReadWholeFile(path, kMaxJobListBytes), parsed, problem);
+    if (refusal) *refusal = problem;
     // Reserved first, so no push_back can throw and leave a job unowned.
     jobs.reserve(parsed.size());
     for (DownloadJob& job : parsed) jobs.push_back(new DownloadJob(std::move(job)));

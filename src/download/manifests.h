@@ -33,8 +33,10 @@ std::string ReadManifestVersion(const std::string& folder);
 // Records ReadManifestVersion(folder) as [VersionInfo] CurrentVersion in folder + "\version.ini".
 void WriteVersionRecord(const std::string& folder);
 
-// Replaces the job list by the entries of the md5.txt at path (see ParseJobList), holding `lock`
-// for the whole run so no worker sees a half-built list; the list owns the new jobs. Returns
-// false, with the list left empty, when the file is missing, unreadable, blank, larger than
-// kMaxJobListBytes, or when memory runs out while it is loaded.
-bool LoadJobList(const std::string& path, std::vector<DownloadJob*>& jobs, CriticalSection& lock);
+// Replaces the job list by the entries of the md5.txt at path (see ParseCheckedJobList), holding
+// `lock` for the whole run so no worker sees a half-built list; the list owns the new jobs.
+// Returns false, with the list left empty, when the file is missing, unreadable, blank, larger
+// than kMaxJobListBytes, or when memory runs out while it is loaded; also when a path breaks the
+// publisher's name rules, and then `refusal` (when given) says which.
+bool LoadJobList(const std::string& path, std::vector<DownloadJob*>& jobs, CriticalSection& lock,
+                 std::string* refusal = nullptr);

@@ -1,5 +1,6 @@
 #include "release/job_list_format.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "text/gbk_text.h"
@@ -28,11 +29,30 @@ void ParseHead(const std::string& head, DownloadJob& job) {
   }
 }
 
-bool ParseLine(const std::string& line, DownloadJob& job) {
+void ParseLine(const std::string& line, DownloadJob& job) {
   const size_t lastTab = line.rfind('\t');
   if (lastTab != std::string::npos) ParseHead(line.substr(0, lastTab), job);
   job.relativePath = TrimWhiteSpace(lastTab == std::string::npos ? line : line.substr(lastTab + 1));
-  return !job.relativePath.empty() && IsSafeRelativePath(job.relativePath);
+}
+
+// Every line up to the end of the list, as ParseJobList reads them, none dropped.
+bool ParseAllLines(const std::string& text, std::vector<DownloadJob>& jobs) {
+  jobs.clear();
+  const std::string body = TrimWhiteSpace(text.substr(0, text.find('\0')));
+  if (body.empty()) return false;
+  size_t lineStart = 0;
+  for (;;) {
+    const size_t lineEnd = body.find("\r\n", lineStart);
+    const std::string line =
+        body.substr(lineStart, lineEnd == std::string::npos ? std::string::npos : lineEnd - lineStart);
+    if (line.empty()) break;
+    DownloadJob job;
+    ParseLine(line, job);
+    jobs.push_back(std::move(job));
+    if (lineEnd == std::string::npos) break;
+    lineStart = lineEnd + 2;
+  }
+  return true;
 }
 
 }  // namespace
@@ -47,21 +67,23 @@ std::string FormatJobLine(const Digest& digest, uint64_t size, const std::string
 }
 
 bool ParseJobList(const std::string& text, std::vector<DownloadJob>& jobs) {
+  const bool hadText = ParseAllLines(text, jobs);
+  jobs.erase(std::remove_if(jobs.begin(), jobs.end(),
+                            [](const DownloadJob& job) { return !IsSafeRelativePath(job.relativePath); }),
+             jobs.end());
+  return hadText;
+}
+
+bool ParseCheckedJobList(const std::string& text, std::vector<DownloadJob>& jobs, std::string& problem) {
+  problem.clear();
+  const bool hadText = ParseAllLines(text, jobs);
+  std::vector<std::string> paths;
+  paths.reserve(jobs.size());
+  for (const DownloadJob& job : jobs) paths.push_back(job.relativePath);
+  problem = ListedPathsProblem(paths);
+  if (problem.empty()) return hadText;
   jobs.clear();
-  const std::string body = TrimWhiteSpace(text.substr(0, text.find('\0')));
-  if (body.empty()) return false;
-  size_t lineStart = 0;
-  for (;;) {
-    const size_t lineEnd = body.find("\r\n", lineStart);
-    const std::string line =
-        body.substr(lineStart, lineEnd == std::string::npos ? std::string::npos : lineEnd - lineStart);
-    if (line.empty()) break;
-    DownloadJob job;
-    if (ParseLine(line, job)) jobs.push_back(std::move(job));
-    if (lineEnd == std::string::npos) break;
-    lineStart = lineEnd + 2;
-  }
-  return true;
+  return false;
 }
 
 bool IsSafeRelativePath(const std::string& path) {
@@ -73,18 +95,6 @@ bool IsSafeRelativePath(const std::string& path) {
     }
   }
   return true;
-}
-
-bool NamesDevice(const std::string& name) {
-  // Device names are ASCII, so a byte walk cannot mistake a GBK trail byte for one of them.
-  std::string base = name.substr(0, name.find('.'));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  for (char& c : base) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
-  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '1' &&
-         base[3] <= '9';
 }
 
 bool JobHasDigest(const DownloadJob& job, const Digest& digest) {

@@ -10,6 +10,7 @@
 
 #include "release/download_job.h"
 #include "digest/md5.h"
+#include "release/name_rules.h"
 
 // The largest md5.txt that is loaded: room for well over 50,000 entries of the longest paths.
 // A larger file comes from a broken or hostile server and would exhaust a 32-bit address space.
@@ -26,16 +27,17 @@ std::string FormatJobLine(const Digest& digest, uint64_t size, const std::string
 // Jobs start Pending. Returns false when the text is blank.
 bool ParseJobList(const std::string& text, std::vector<DownloadJob>& jobs);
 
+// What the installer loads from a fetched md5.txt: ParseJobList's reading, except that a list
+// holding any line whose path breaks the publisher's name rules (see ListedPathsProblem) or has
+// no path is refused as a whole, with `jobs` emptied and `problem` naming the line at fault: no
+// publisher wrote it. Returns ParseJobList's result otherwise, with `problem` empty.
+bool ParseCheckedJobList(const std::string& text, std::vector<DownloadJob>& jobs, std::string& problem);
+
 // A path from the list may only name a file or folder below the folder it is appended to: it
 // begins with exactly one backslash, and every part after it (split at "\" and "/", GBK-aware)
 // is non-empty, is not "." or "..", holds no ":" (no drive, no alternate data stream) and is no
 // device name.
 bool IsSafeRelativePath(const std::string& path);
-
-// True for the names Windows gives to devices in every folder: CON, PRN, AUX, NUL, COM1-COM9 and
-// LPT1-LPT9 in any letter case, also with an extension ("nul.txt", "Com1.tar.gz") or blanks
-// before it ("CON .txt"), all of which open the device instead of a file.
-bool NamesDevice(const std::string& name);
 
 // True when the job lists exactly this digest.
 bool JobHasDigest(const DownloadJob& job, const Digest& digest);

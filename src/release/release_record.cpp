@@ -80,6 +80,9 @@ bool ParseReleaseRecord(const std::string& text, ReleaseRecord& record) {
     if (!ParseFileLine(lines[i], file)) return false;
     parsed.files.push_back(std::move(file));
   }
+  std::vector<std::string> paths;
+  for (const ReleaseFile& file : parsed.files) paths.push_back(file.relativePath);
+  if (!ListedPathsProblem(paths).empty()) return false;
   record = std::move(parsed);
   return true;
 }

@@ -37,7 +37,7 @@ std::string FormatReleaseRecord(const ReleaseRecord& record);
 bool ParseReleaseSerial(const std::string& text, uint64_t& serial);
 
 // Reads a release.txt strictly: the three heading lines in their order, then file lines, every
-// line ended by CR LF, nothing else (no blank line, no blanks around fields). A path must be a
-// safe relative path (see IsSafeRelativePath). False, with `record` unchanged, for anything else.
+// line ended by CR LF, nothing else (no blank line, no blanks around fields). The paths must
+// keep the publisher's name rules (see ListedPathsProblem). False, with `record` unchanged, for anything else.
 // The text was signed by the publisher, so any deviation means it was not written by it.
 bool ParseReleaseRecord(const std::string& text, ReleaseRecord& record);

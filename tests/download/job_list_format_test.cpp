@@ -101,3 +101,60 @@ TEST(NamesDevice, KnowsWindowsDeviceNamesInEveryForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lists that no publisher writes are refused whole, signed or not; the rest load as ParseJobList
+// reads them.
+TEST(ParseCheckedJobList, RefusesListsThePublisherWouldNotWrite) {
+  using Paths = std::vector<std::string>;
+  const struct {
+    const char* name;
+    Paths paths;              // one line each, after the digest head kA
+    const char* problemPart;  // "" when the list loads
+  } cases[] = {
+      {"plain, nested and GBK paths", {"\\main.exe", "\\bin\\a.dll", "\\data/x.csv", kGbkName}, ""},
+      // 0x7C, "|" in ASCII, as the second byte of a double-byte character is no character.
+      {"a GBK trail byte that is | in ASCII", {"\\\x81\x7c.txt"}, ""},
+      {"a duplicate path", {"\\a.txt", "\\b.txt", "\\a.txt"}, "listed twice"},
+      {"paths differing in letter case", {"\\Data\\a.txt", "\\data\\A.TXT"}, "listed twice"},
+      {"a file where a folder is needed", {"\\bin", "\\BIN\\a.dll"}, "needs a folder"},
+      {"a device name", {"\\ok", "\\bin\\nul.txt"}, "device name"},
+      {"a device name as a folder", {"\\com1\\x"}, "device name"},
+      {"a name ending in a dot", {"\\a.txt."}, "dot or a blank"},
+      {"a folder ending in a blank", {"\\bin \\a.dll"}, "dot or a blank"},
+      {"a character Windows refuses", {"\\a|b.txt"}, "does not allow"},
+      {"a stream name", {"\\a.txt:stream"}, "does not allow"},
+      {"a control character", {"\\a\x01.txt"}, "control character"},
+      {"a parent folder", {"\\ok", "\\..\\evil.exe"}, "names no file"},
+      {"an empty part", {"\\a\\\\b"}, "names no file"},
+      {"no leading backslash", {"x"}, "one backslash"},
+      {"a line without a path", {"\\a", "", "\\b"}, "one backslash"},
+  };
+  for (const auto& c : cases) {
+    std::string text;
+    for (const std::string& path : c.paths) text += kA + path + "\r\n";
+    std::vector<DownloadJob> jobs(1);
+    std::string problem = "stale";
+    const bool loaded = ParseCheckedJobList(text, jobs, problem);
+    if (*c.problemPart == '\0') {
+      EXPECT_TRUE(loaded) << c.name << ": " << problem;
+      EXPECT_EQ(problem, "") << c.name;
+      EXPECT_EQ(jobs.size(), c.paths.size()) << c.name;
+    } else {
+      EXPECT_FALSE(loaded) << c.name;
+      EXPECT_TRUE(jobs.empty()) << c.name;
+      EXPECT_NE(problem.find(c.problemPart), std::string::npos) << c.name << ": " << problem;
+    }
+  }
+}
+
+TEST(NameProblem, ReadsAsciiCharactersOnlyWhereTheEncodingHasThem) {
+  // 0xB1 0x7C is one GBK character; in UTF-8 the 0x7C is "|" whatever comes before it.
+  EXPECT_EQ(NameProblem("\xb1\x7c.txt", NameText::Gbk), "");
+  EXPECT_NE(NameProblem("\xb1\x7c.txt", NameText::Utf8), "");
+  EXPECT_NE(NameProblem("a\x7c.txt", NameText::Gbk), "");
+  EXPECT_EQ(NameProblem(u8"表.txt", NameText::Utf8), "");
+}
+
+}  // namespace

@@ -84,8 +84,8 @@ TEST(Manifests, LoadJobListReplacesTheList) {
   InstallContext context;
   context.jobs.push_back(new DownloadJob());  // an earlier list, freed by the load
 
-  ASSERT_TRUE(WriteBytes(list, head + "\\main.exe\r\n" + head + "\\..\\escape.exe\r\n" + head +
-                                   "\\data\\\x81\x5C.csv\r\n" + std::string(1, '\0') + head + "\\after-zero\r\n"));
+  ASSERT_TRUE(WriteBytes(list, head + "\\main.exe\r\n" + head + "\\data\\\x81\x5C.csv\r\n" +
+                                   std::string(1, '\0') + head + "\\after-zero\r\n"));
   EXPECT_TRUE(LoadJobList(list, context.jobs, context.lock));
   EXPECT_EQ(PathsOf(context.jobs), (std::vector<std::string>{"\\main.exe", "\\data\\\x81\x5C.csv"}));
   EXPECT_EQ(context.jobs[0]->digest[0], 0x98500190u);
@@ -98,6 +98,12 @@ TEST(Manifests, LoadJobListReplacesTheList) {
     EXPECT_FALSE(LoadJobList(list, context.jobs, context.lock));
     EXPECT_TRUE(context.jobs.empty());
   }
+  // A path no publisher writes refuses the whole list, and says so.
+  ASSERT_TRUE(WriteBytes(list, head + "\\main.exe\r\n" + head + "\\..\\escape.exe\r\n"));
+  std::string refusal;
+  EXPECT_FALSE(LoadJobList(list, context.jobs, context.lock, &refusal));
+  EXPECT_TRUE(context.jobs.empty());
+  EXPECT_NE(refusal.find("escape.exe"), std::string::npos) << refusal;
   ASSERT_TRUE(WriteBytes(list, " \r\n\r\n "));
   EXPECT_FALSE(LoadJobList(list, context.jobs, context.lock));
   EXPECT_FALSE(LoadJobList(scratch / "missing.txt", context.jobs, context.lock));

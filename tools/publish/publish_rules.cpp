@@ -1,32 +1,10 @@
 #include "publish_rules.h"
 
-#include "release/job_list_format.h"
-
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-std::string Shown(char c) {
-  if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) return std::string("\"") + c + "\"";
-  static const char kHex[] = "0123456789ABCDEF";
-  return std::string("the control character 0x") + kHex[(c >> 4) & 0x0F] + kHex[c & 0x0F];
-}
-
 }  // namespace
-
-std::string NameProblem(const std::string& name) {
-  // UTF-8 bytes below 0x80 are always characters of their own, so a byte walk is exact here.
-  for (char c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || std::string("<>:\"|?*").find(c) != std::string::npos) {
-      return "the name holds " + Shown(c) + ", which Windows does not allow in file names";
-    }
-  }
-  if (NamesDevice(name)) return "the name is a device name on Windows (CON, PRN, AUX, NUL, COM1-9, LPT1-9)";
-  if (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
-    return "the name ends in a dot or a blank, which Windows drops";
-  }
-  return std::string();
-}
 
 std::string VersionProblem(const std::string& version, bool gbkKnown, const std::string& gbk) {
   if (version.empty()) return "is empty";

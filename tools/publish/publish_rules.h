@@ -6,11 +6,6 @@
 #include <cstdint>
 #include <string>
 
-// Why one file or folder name (UTF-8) cannot be installed on Windows, or "" when it can: a
-// character of < > : " | ? * or below 0x20, a device name (see NamesDevice), or a dot or blank
-// at its end (Windows drops them, so the file would be created under another name).
-std::string NameProblem(const std::string& name);
-
 // Why a version text, given in UTF-8 and as its GBK bytes, cannot stand in update.ini and be read
 // back unchanged, or "" when it can. `gbkKnown` is false when the text has no GBK form.
 std::string VersionProblem(const std::string& version, bool gbkKnown, const std::string& gbk);

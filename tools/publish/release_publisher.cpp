@@ -9,6 +9,7 @@
 
 #include "text/gbk_text.h"
 #include "release/job_list_format.h"
+#include "release/name_rules.h"
 #include "digest/md5.h"
 #include "release/release_record.h"
 #include "digest/sha256.h"
@@ -40,7 +41,7 @@ bool ListPathOf(const fs::path& relative, ProductFile& file, std::string& error)
   const std::string shown = relative.u8string();
   for (const fs::path& part : relative) {
     std::string gbk;
-    const std::string problem = NameProblem(part.u8string());
+    const std::string problem = NameProblem(part.u8string(), NameText::Utf8);
     if (!problem.empty()) {
       error = shown + ": " + problem;
       return false;
@@ -92,7 +93,12 @@ bool CollectProductFiles(const fs::path& folder, std::vector<ProductFile>& files
   }
   std::sort(files.begin(), files.end(),
             [](const ProductFile& a, const ProductFile& b) { return a.listPath < b.listPath; });
-  return true;
+  // The installer refuses a list that breaks these rules; the checks above name the product's
+  // own file, this one keeps the two sides from ever parting.
+  std::vector<std::string> listPaths;
+  for (const ProductFile& file : files) listPaths.push_back(file.listPath);
+  error = ListedPathsProblem(listPaths);
+  return error.empty();
 }
 
 // Copies one file and hashes what it copied, so the listed digests are those of the bytes served.
