@@ -112,6 +112,7 @@ void CInstalDlg::OnInstall() {
   }
   const RECT anchor = ClientRectOnScreen(hwnd_);
   installContext.SetInstallDir(installDirText);
+  installContext.perMachine = perMachine;
   installContext.SetServerUrl(DefaultServerUrl());
   installContext.SetStagingDir(ReadCacheDir(installContext.GetInstallDir(), installContext.GetStagingDir()));
   if (!MakeSureFolderPathExists(installContext.GetStagingDir() + "\\")) {

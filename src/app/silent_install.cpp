@@ -119,6 +119,7 @@ int RunSilentInstall(const InstallSwitches& switches) {
 
   RemovePreviousInstallation(perMachine);
   CloseRunningInstances(installDir);
+  context.perMachine = perMachine;
 
   if (!MakeInstallFolders(context, installDir)) return kExitFolderFailed;
   if (PathExists(context.GetInstallDir() + "\\data\\productid.xml")) {

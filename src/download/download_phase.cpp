@@ -8,6 +8,7 @@
 #include "fetch/http_transfer.h"
 #include "log/install_log.h"
 #include "download/job_queue.h"
+#include "release/fetch_limits.h"
 #include "release/job_list_format.h"
 #include "download/job_queue_rules.h"
 #include "text/log_text.h"
@@ -100,6 +101,7 @@ StepOutcome RunOneJob(DownloadPhase& phase, DownloadJob& job) {
   options.acceptGzip = context.acceptGzip;
   options.resumable = true;
   options.report = &report;
+  options.byteLimit = FetchByteLimit(FetchedFile::ProductFile, job.size());
   const std::string problem =
       FetchVerifiedJob(ProductFileUrl(context.GetDownloadUrl(), job.relativePath), localPath, job, options);
   const bool fetched = problem.empty();
@@ -153,6 +155,7 @@ bool RunManifestCycle(const PhaseRef& phase) {
         FetchReport report;
         FetchOptions options;
         options.report = &report;
+        options.byteLimit = FetchByteLimit(FetchedFile::ReleaseDescription);
         const bool fetched = FetchToFile(ReleaseDescriptionUrl(base), releaseDescription, options);
         LogManifestFetch(ReleaseDescriptionUrl(base), fetched, report);
         return fetched;
@@ -172,6 +175,7 @@ bool RunManifestCycle(const PhaseRef& phase) {
   FetchReport report;
   FetchOptions options;
   options.report = &report;
+  options.byteLimit = FetchByteLimit(FetchedFile::FileList);
   const bool listed = FetchToFile(FileListUrl(downloadUrl), fileList, options);
   LogManifestFetch(FileListUrl(downloadUrl), listed, report);
   if (!listed) {

@@ -83,4 +83,9 @@ class InstallContext {
   std::string releasePublicKeys = ReleasePublicKeys();
   bool releaseVerified = false;
   uint64_t releaseSerial = 0;
+  // The lowest serial accepted on any machine: the build's unless a test sets another.
+  uint64_t minimumReleaseSerial = INSTALLER_MINIMUM_RELEASE_SERIAL;
+  // 1 for a machine-wide installation: the serial record then lives under HKEY_LOCAL_MACHINE,
+  // else under HKEY_CURRENT_USER. Set before the install thread starts.
+  int32_t perMachine = 0;
 };

@@ -8,6 +8,8 @@
 
 #include "files/folders.h"
 #include "fetch/http_transfer.h"
+#include "fetch/resume_sidecar.h"
+#include "release/fetch_limits.h"
 #include "release/job_list_format.h"
 #include "download/manifests.h"
 #include "release/release_record.h"
@@ -22,8 +24,17 @@ constexpr char kSerialKey[] = "Serial";
 std::string ReleaseTextPath(const std::string& stagingDir) { return stagingDir + "\\release.txt"; }
 std::string ReleaseSignaturePath(const std::string& stagingDir) { return stagingDir + "\\release.sig"; }
 
-bool ReadInstalledSerial(const std::string& stagingDir, uint64_t& serial) {
-  return ParseReleaseSerial(ReadManifestText(VersionRecordPath(stagingDir), kReleaseSection, kSerialKey), serial);
+HKEY SerialRecordRoot(int32_t perMachine) { return perMachine == 1 ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+
+// The registry's record as it stands, "" when there is none or it is not text.
+std::string ReadSerialRecord(int32_t perMachine) {
+  char text[32] = {};
+  DWORD size = sizeof text;
+  if (::RegGetValueA(SerialRecordRoot(perMachine), kReleaseSerialKey, kReleaseSerialValue, RRF_RT_REG_SZ, nullptr,
+                     text, &size) != ERROR_SUCCESS) {
+    return std::string();
+  }
+  return text;
 }
 
 }  // namespace
@@ -34,11 +45,15 @@ ReleaseVerdict CheckSignedRelease(InstallContext& context, const std::string& do
   const std::string stagingDir = context.GetStagingDir();
   const std::string textPath = ReleaseTextPath(stagingDir);
   const std::string signaturePath = ReleaseSignaturePath(stagingDir);
-  if (!FetchToFile(downloadUrl + "/release.txt", textPath) ||
-      !FetchToFile(downloadUrl + "/release.sig", signaturePath)) {
+  FetchOptions textOptions;
+  textOptions.byteLimit = FetchByteLimit(FetchedFile::ReleaseText);
+  FetchOptions signatureOptions;
+  signatureOptions.byteLimit = FetchByteLimit(FetchedFile::ReleaseSignature);
+  if (!FetchToFile(downloadUrl + "/release.txt", textPath, textOptions) ||
+      !FetchToFile(downloadUrl + "/release.sig", signaturePath, signatureOptions)) {
     return ReleaseVerdict::Missing;
   }
-  const std::string text = ReadWholeFile(textPath, 2 * kMaxJobListBytes);
+  const std::string text = ReadWholeFile(textPath, kMaxReleaseTextBytes);
   const std::string signature = ReadWholeFile(signaturePath, kReleaseSignatureBytes + 1);
   std::vector<ReleasePublicKey> keys;
   if (!ParseReleasePublicKeys(context.releasePublicKeys, keys) || !ReleaseSignatureVerifies(text, signature, keys)) {
@@ -48,13 +63,14 @@ ReleaseVerdict CheckSignedRelease(InstallContext& context, const std::string& do
   if (!ParseReleaseRecord(text, release)) return ReleaseVerdict::Malformed;
 
   const std::string updateIni = ReleaseDescriptionPath(stagingDir);
-  uint64_t installedSerial = 0;
-  const bool hasInstalledSerial = ReadInstalledSerial(stagingDir, installedSerial);
+  const uint64_t floor =
+      ReleaseSerialFloor(context.minimumReleaseSerial, ReadSerialRecord(context.perMachine),
+                         ReadManifestText(VersionRecordPath(stagingDir), kReleaseSection, kSerialKey));
   std::lock_guard<CriticalSection> guard(context.lock);
   const std::vector<const DownloadJob*> jobs(context.jobs.begin(), context.jobs.end());
   const ReleaseVerdict verdict =
-      CompareRelease(release, ReadManifestText(updateIni, "Version", "Folder"),
-                     ReadManifestText(updateIni, "Version", "Version"), jobs, hasInstalledSerial, installedSerial);
+      CompareRelease(release, context.GetProductId(), ReadManifestText(updateIni, "Version", "Folder"),
+                     ReadManifestText(updateIni, "Version", "Version"), jobs, floor);
   if (verdict != ReleaseVerdict::Accepted) return verdict;
   for (size_t i = 0; i < context.jobs.size(); ++i) {
     context.jobs[i]->hasSha256 = true;
@@ -72,9 +88,15 @@ std::string FetchVerifiedJob(const std::string& url, const std::string& path, co
   const bool transferred = job.hasSha256 ? FetchToFileAndDigests(url, path, md5, sha256, options)
                                          : FetchToFileAndDigest(url, path, md5, options);
   if (!transferred) return "transfer failed";
-  if (!JobHasDigest(job, md5)) return "wrong MD5";
-  if (job.hasSha256 && sha256 != job.sha256) return "wrong SHA-256";
-  return std::string();
+  const char* problem = !JobHasDigest(job, md5)                     ? "wrong MD5"
+                        : job.hasSha256 && sha256 != job.sha256 ? "wrong SHA-256"
+                                                                : "";
+  if (*problem != '\0') {
+    // Nothing unverified stays under a product file's name, where a later step might take it.
+    ::DeleteFileA(path.c_str());
+    DropResumeRecord(path);
+  }
+  return problem;
 }
 
 void WriteReleaseSerial(const InstallContext& context, const std::string& folder) {
@@ -83,4 +105,10 @@ void WriteReleaseSerial(const InstallContext& context, const std::string& folder
   MakeSureFolderPathExists(path);
   const std::string serial = std::to_string(context.releaseSerial);
   ::WritePrivateProfileStringA(kReleaseSection, kSerialKey, serial.c_str(), path.c_str());
+  // The machine's record only ever grows: another installation may have accepted a newer one.
+  if (ReleaseSerialFloor(context.releaseSerial, ReadSerialRecord(context.perMachine), "") > context.releaseSerial) {
+    return;
+  }
+  ::RegSetKeyValueA(SerialRecordRoot(context.perMachine), kReleaseSerialKey, kReleaseSerialValue, REG_SZ,
+                    serial.c_str(), static_cast<DWORD>(serial.size() + 1));
 }

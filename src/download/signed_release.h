@@ -18,7 +18,8 @@ bool SignedReleaseRequired(const InstallContext& context);
 
 // Fetches release.txt and release.sig from downloadUrl into the staging folder and checks them:
 // the signature against the context's keys, then CompareRelease against the update.ini and the
-// job list already loaded there and the serial recorded in the staging folder's version.ini.
+// job list already loaded there, the context's product id and the serial floor (the context's
+// minimum, the registry's record and the staging folder's version.ini).
 // On Accepted every job gets its SHA-256 and the context notes the release's serial. Install
 // thread, before the workers start; takes the list's lock.
 ReleaseVerdict CheckSignedRelease(InstallContext& context, const std::string& downloadUrl);
@@ -26,10 +27,12 @@ ReleaseVerdict CheckSignedRelease(InstallContext& context, const std::string& do
 // Fetches a job's file into path and verifies it from the bytes as they arrive: its MD5 and, for
 // a job with a SHA-256, its SHA-256. "" when the file is verified, else what failed ("transfer
 // failed", "wrong MD5", "wrong SHA-256"), for the log; a file that does not match fails like a
-// failed transfer.
+// failed transfer and is deleted at once, with its resume record. `options.byteLimit` is the
+// job's listed size.
 std::string FetchVerifiedJob(const std::string& url, const std::string& path, const DownloadJob& job,
                              const FetchOptions& options = FetchOptions());
 
-// Records the serial of a verified release as [Release] Serial in folder + "\version.ini";
+// Records the serial of a verified release as [Release] Serial in folder + "\version.ini", and
+// in the registry (kReleaseSerialKey, below the context's root) unless a higher one is there;
 // nothing when the installed release was not a verified signed one.
 void WriteReleaseSerial(const InstallContext& context, const std::string& folder);

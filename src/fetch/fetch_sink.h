@@ -25,6 +25,8 @@ class FetchSink {
   bool Begin(BodyPlacement placement, uint64_t resumeFrom);
   // Writes the bytes and feeds them to the digests; false when the file did not take them all.
   bool Write(const char* data, uint32_t size);
+  // Closes the file, so that it can be removed; nothing can be written afterwards.
+  void Close() { file_.reset(); }
 
  private:
   UniqueFile file_;

@@ -50,7 +50,8 @@ FetchVerdict JudgeFetch(const FetchPlan& plan, const FetchAnswer& answer, const 
     const bool partialFileUntouched = plan.resumeFrom > 0 && answer.status != 416 && answer.status != 206;
     return partialFileUntouched ? FetchVerdict::ResumeLater : FetchVerdict::RestartFromZero;
   }
-  if (body.end == BodyEnd::WriteFailed) return FetchVerdict::RestartFromZero;
+  // Nothing of an answer larger than allowed is kept: its sender is broken or hostile.
+  if (body.end == BodyEnd::WriteFailed || body.end == BodyEnd::OverLimit) return FetchVerdict::RestartFromZero;
   if (CodingOf(answer) == Coding::Gzip) {
     // The announced length is that of the compressed body; the end of an encoded answer is where
     // its decoder reached the end of the stream, and the caller's digest tells whether it is the

@@ -26,6 +26,7 @@ enum class BodyEnd {
   ReadFailed,   // a read failed (connection lost, time-out, undecodable data)
   WriteFailed,  // the sink could not take the bytes
   Stopped,      // the caller's stop was signalled between two reads
+  OverLimit,    // the body would have passed the fetch's byte limit; the bytes past it were not written
 };
 
 struct ReceivedBody {

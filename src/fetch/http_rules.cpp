@@ -4,6 +4,25 @@
 
 #include "text/gbk_text.h"
 
+namespace {
+
+bool BeginsWithHttps(const std::string& url) {
+  static const char kHttps[] = "https://";
+  if (url.size() < sizeof kHttps - 1) return false;
+  for (size_t i = 0; i < sizeof kHttps - 1; ++i) {
+    char c = url[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kHttps[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool AnswerKeepsScheme(const std::string& requestedUrl, const std::string& finalUrl) {
+  return !BeginsWithHttps(requestedUrl) || BeginsWithHttps(finalUrl);
+}
+
 bool IsSuccessStatus(unsigned status) { return status >= 200 && status <= 299; }
 
 bool IsFollowedRedirect(unsigned status) { return status == 301 || status == 302 || status == 303; }

@@ -25,6 +25,12 @@ bool FindRedirectTarget(const std::string& rawHeaders, std::string& target);
 // block, without the blanks around it; "" when there is none. The status line is no header.
 std::string HeaderValue(const std::string& rawHeaders, const std::string& name);
 
+// Whether the answer to a request for `requestedUrl` may be used when the platform reports
+// `finalUrl` as where it came from, after any redirects it followed: an https:// request must
+// end at an https:// URL, or whoever sits on the path chose the answer. An unknown final URL
+// ("") passes only for a plain http:// request.
+bool AnswerKeepsScheme(const std::string& requestedUrl, const std::string& finalUrl);
+
 // Whether `received` body bytes complete an answer whose Content-Length header held
 // `contentLength` (empty when the answer had none: its end is where the connection ended). A
 // length that is not a plain decimal number says nothing and is not held against the body.

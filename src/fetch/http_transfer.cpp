@@ -126,6 +126,14 @@ FetchWants WantsOf(const FetchOptions& options, bool digestChecked) {
   return wants;
 }
 
+// Where the answer came from after the redirects WinINet followed on its own; "" when unknown.
+std::string FinalUrl(HINTERNET request) {
+  std::vector<char> buffer(INTERNET_MAX_URL_LENGTH + 1, '\0');
+  DWORD size = static_cast<DWORD>(buffer.size() - 1);
+  if (!WinInet().InternetQueryOptionA(request, INTERNET_OPTION_URL, buffer.data(), &size)) return std::string();
+  return std::string(buffer.data());
+}
+
 // Documented for both handles: the session's value is inherited, the request's decides.
 void SwitchDecoding(HINTERNET handle, bool on) {
   BOOL value = on ? TRUE : FALSE;
@@ -136,8 +144,9 @@ bool StopSignalled(HANDLE stopEvent) {
   return stopEvent != nullptr && ::WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0;
 }
 
-// Streams the body into the sink, checking the caller's stop between two reads.
-ReceivedBody ReadBody(HINTERNET request, FetchSink& sink, HANDLE stopEvent) {
+// Streams the body into the sink, checking the caller's stop between two reads; at most `room`
+// bytes are written.
+ReceivedBody ReadBody(HINTERNET request, FetchSink& sink, HANDLE stopEvent, uint64_t room) {
   std::vector<char> buffer(kBufferSize, 0);
   ReceivedBody body;
   for (;;) {
@@ -151,6 +160,10 @@ ReceivedBody ReadBody(HINTERNET request, FetchSink& sink, HANDLE stopEvent) {
       return body;
     }
     if (got == 0) return body;
+    if (got > room - body.bytes) {
+      body.end = BodyEnd::OverLimit;
+      return body;
+    }
     if (!sink.Write(buffer.data(), got)) {
       body.end = BodyEnd::WriteFailed;
       return body;
@@ -191,6 +204,10 @@ bool SendPlan(const FetchPlan& plan, const FetchOptions& options, OpenedAnswer& 
   WinInet().HttpAddRequestHeadersA(request, plan.headers.c_str(), static_cast<DWORD>(plan.headers.size()),
                                    HTTP_ADDREQ_FLAG_ADD_IF_NEW);
   if (!WinInet().HttpSendRequestA(request, nullptr, 0, nullptr, 0)) return false;
+  if (!AnswerKeepsScheme(plan.url, FinalUrl(request))) {
+    ::SetLastError(ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR);
+    return false;
+  }
   answer.status = QueryStatus(request);
   // From the raw block rather than by header number: Wine drops Content-Length and
   // Content-Encoding from an answer it decodes, and its query by number then returns another
@@ -226,7 +243,9 @@ FetchVerdict FetchOnce(const FetchPlan& plan, const FetchOptions& options, const
       }
     }
     if (sink.Begin(placement, plan.resumeFrom)) {
-      body = ReadBody(opened.request.get(), sink, options.stopEvent);
+      const uint64_t kept = placement == BodyPlacement::Append ? plan.resumeFrom : 0;
+      body = ReadBody(opened.request.get(), sink, options.stopEvent,
+                      kept < options.byteLimit ? options.byteLimit - kept : 0);
       if (body.end == BodyEnd::ReadFailed) report.error = ::GetLastError();
     } else {
       body.end = BodyEnd::WriteFailed;
@@ -234,6 +253,7 @@ FetchVerdict FetchOnce(const FetchPlan& plan, const FetchOptions& options, const
   }
   report.resumedFrom = placement == BodyPlacement::Append ? plan.resumeFrom : 0;
   report.bytes = body.bytes;
+  report.overLimit = body.end == BodyEnd::OverLimit;
   // Without an answer the partial file is as it was, and so is its record.
   if (!answered) return FetchVerdict::ResumeLater;
   return JudgeFetch(plan, answer, body);
@@ -262,6 +282,10 @@ bool FetchInto(const std::string& url, const std::string& path, const FetchOptio
     verdict = FetchOnce(plan, options, path, sink, report, placement);
   }
   if (options.resumable && verdict != FetchVerdict::ResumeLater) DropResumeRecord(path);
+  if (report.overLimit) {
+    sink.Close();
+    ::DeleteFileA(path.c_str());
+  }
   if (options.report) *options.report = report;
   return verdict == FetchVerdict::Complete;
 }

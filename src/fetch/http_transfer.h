@@ -31,6 +31,10 @@ struct FetchOptions {
   // encoded answer is complete when its decoding ended cleanly, and the caller's digest tells the
   // rest (a cut, corrupt or wrong copy never matches). FetchToFile ignores it.
   bool acceptGzip = false;
+  // The most bytes the file may have, counted after decoding and including a continued partial
+  // file's. A body that would pass it ends the transfer at once: the fetch fails and the file and
+  // its resume record are removed. Every fetch of the installer sets one (see fetch_limits.h).
+  uint64_t byteLimit = UINT64_MAX;
 };
 
 // What one fetch met, for the log.
@@ -39,12 +43,13 @@ struct FetchReport {
   uint32_t error = 0;       // the platform's error code when no answer came or a read failed
   uint64_t resumedFrom = 0;  // the partial file's length that a 206 continued; 0 from the start
   uint64_t bytes = 0;       // body bytes received (after resumedFrom)
+  bool overLimit = false;   // the body would have passed the byte limit
 };
 
 // Fetches url into the file at path (creating its folders; the file is opened without sharing
 // and truncated, unless a resumable fetch continues it). True only when a 2xx answer's body was
 // read to its end and written; an error status, a body shorter than its Content-Length, a failed or stalled transfer, an unusable URL
-// or path all give false. A partial file is left as it is. Nothing is read from or written to
+// or path all give false. A partial file is left as it is, except one that passed the byte limit. Nothing is read from or written to
 // the URL cache, and no cookies are sent or kept.
 bool FetchToFile(std::string url, std::string path);
 bool FetchToFile(std::string url, std::string path, const FetchOptions& options);

@@ -15,6 +15,7 @@ WinInetApi LoadWinInet() {
   BIND_WININET(InternetCrackUrlA);
   BIND_WININET(InternetCanonicalizeUrlA);
   BIND_WININET(InternetSetOptionExA);
+  BIND_WININET(InternetQueryOptionA);
   BIND_WININET(InternetReadFile);
   BIND_WININET(HttpOpenRequestA);
   BIND_WININET(HttpAddRequestHeadersA);
@@ -29,7 +30,7 @@ WinInetApi LoadWinInet() {
 
 bool WinInetApi::complete() const {
   return InternetOpenA && InternetConnectA && InternetCloseHandle && InternetCrackUrlA && InternetCanonicalizeUrlA &&
-         InternetSetOptionExA && InternetReadFile && HttpOpenRequestA && HttpAddRequestHeadersA && HttpSendRequestA &&
+         InternetSetOptionExA && InternetQueryOptionA && InternetReadFile && HttpOpenRequestA && HttpAddRequestHeadersA && HttpSendRequestA &&
          HttpQueryInfoA && DeleteUrlCacheEntryA;
 }
 

@@ -16,6 +16,7 @@ struct WinInetApi {
   decltype(&::InternetCrackUrlA) InternetCrackUrlA = nullptr;
   decltype(&::InternetCanonicalizeUrlA) InternetCanonicalizeUrlA = nullptr;
   decltype(&::InternetSetOptionExA) InternetSetOptionExA = nullptr;
+  decltype(&::InternetQueryOptionA) InternetQueryOptionA = nullptr;
   decltype(&::InternetReadFile) InternetReadFile = nullptr;
   decltype(&::HttpOpenRequestA) HttpOpenRequestA = nullptr;
   decltype(&::HttpAddRequestHeadersA) HttpAddRequestHeadersA = nullptr;

@@ -49,7 +49,7 @@ bool ParseFileLine(const std::string& line, ReleaseFile& file) {
 bool ParseReleaseSerial(const std::string& text, uint64_t& serial) { return ParseDecimal(text, serial); }
 
 std::string FormatReleaseRecord(const ReleaseRecord& record) {
-  std::string text = "Folder\t" + record.folder + kLineEnd + "Version\t" + record.version + kLineEnd + "Serial\t" +
+  std::string text = "Product\t" + record.product + kLineEnd + "Folder\t" + record.folder + kLineEnd + "Version\t" + record.version + kLineEnd + "Serial\t" +
                      std::to_string(record.serial) + kLineEnd;
   for (const ReleaseFile& file : record.files) {
     text += Sha256ToHex(file.sha256) + "\t" + std::to_string(file.size) + "\t" + file.relativePath + kLineEnd;
@@ -68,14 +68,15 @@ bool ParseReleaseRecord(const std::string& text, ReleaseRecord& record) {
     lines.push_back(line);
     start = end + 2;
   }
-  if (lines.size() < 3) return false;
+  if (lines.size() < 4) return false;
   ReleaseRecord parsed;
   std::string serial;
-  if (!ParseHeading(lines[0], "Folder", parsed.folder) || !ParseHeading(lines[1], "Version", parsed.version) ||
-      !ParseHeading(lines[2], "Serial", serial) || !ParseDecimal(serial, parsed.serial)) {
+  if (!ParseHeading(lines[0], "Product", parsed.product) || parsed.product.empty() ||
+      !ParseHeading(lines[1], "Folder", parsed.folder) || !ParseHeading(lines[2], "Version", parsed.version) ||
+      !ParseHeading(lines[3], "Serial", serial) || !ParseDecimal(serial, parsed.serial)) {
     return false;
   }
-  for (size_t i = 3; i < lines.size(); ++i) {
+  for (size_t i = 4; i < lines.size(); ++i) {
     ReleaseFile file;
     if (!ParseFileLine(lines[i], file)) return false;
     parsed.files.push_back(std::move(file));

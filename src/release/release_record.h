@@ -1,5 +1,6 @@
 // The text of release.txt, the signed description of one release, and release.sig beside it.
 //
+//   Product\t<product id>\r\n
 //   Folder\t<release folder>\r\n
 //   Version\t<version text, GBK>\r\n
 //   Serial\t<decimal, 0 to 2^64-1>\r\n
@@ -23,6 +24,7 @@ struct ReleaseFile {
 };
 
 struct ReleaseRecord {
+  std::string product;  // the product the release belongs to: one key may sign for several
   std::string folder;
   std::string version;
   uint64_t serial = 0;
@@ -30,13 +32,16 @@ struct ReleaseRecord {
 };
 
 constexpr size_t kReleaseSignatureBytes = 64;
+// The largest release.txt that is loaded: its lines carry what md5.txt's do with a longer digest,
+// so twice the list's bound holds the release of any list that loads.
+constexpr uint64_t kMaxReleaseTextBytes = 32u << 20;
 
 std::string FormatReleaseRecord(const ReleaseRecord& record);
 
 // A serial as release.txt writes it: decimal digits only, no leading zero, at most 2^64-1.
 bool ParseReleaseSerial(const std::string& text, uint64_t& serial);
 
-// Reads a release.txt strictly: the three heading lines in their order, then file lines, every
+// Reads a release.txt strictly: the four heading lines in their order, then file lines, every
 // line ended by CR LF, nothing else (no blank line, no blanks around fields). The paths must
 // keep the publisher's name rules (see ListedPathsProblem). False, with `record` unchanged, for anything else.
 // The text was signed by the publisher, so any deviation means it was not written by it.

@@ -25,17 +25,29 @@ const char* ReleaseVerdictName(ReleaseVerdict verdict) {
     case ReleaseVerdict::Missing: return "release.txt or release.sig missing";
     case ReleaseVerdict::BadSignature: return "signature does not verify";
     case ReleaseVerdict::Malformed: return "release.txt malformed";
+    case ReleaseVerdict::ProductDiffers: return "signed for another product";
     case ReleaseVerdict::FolderDiffers: return "folder differs from update.ini";
     case ReleaseVerdict::VersionDiffers: return "version differs from update.ini";
     case ReleaseVerdict::FileListDiffers: return "file list differs from md5.txt";
-    case ReleaseVerdict::Downgrade: return "serial below the installed release";
+    case ReleaseVerdict::Downgrade: return "serial below the lowest accepted";
   }
   return "unknown";
 }
 
-ReleaseVerdict CompareRelease(const ReleaseRecord& release, const std::string& folder, const std::string& version,
-                              const std::vector<const DownloadJob*>& jobs, bool hasInstalledSerial,
-                              uint64_t installedSerial) {
+uint64_t ReleaseSerialFloor(uint64_t buildMinimum, const std::string& registryRecord,
+                            const std::string& installedRecord) {
+  uint64_t floor = buildMinimum;
+  for (const std::string& record : {registryRecord, installedRecord}) {
+    uint64_t serial = 0;
+    if (ParseReleaseSerial(record, serial) && serial > floor) floor = serial;
+  }
+  return floor;
+}
+
+ReleaseVerdict CompareRelease(const ReleaseRecord& release, const std::string& product, const std::string& folder,
+                              const std::string& version, const std::vector<const DownloadJob*>& jobs,
+                              uint64_t serialFloor) {
+  if (release.product != product) return ReleaseVerdict::ProductDiffers;
   if (release.folder != folder) return ReleaseVerdict::FolderDiffers;
   if (release.version != version) return ReleaseVerdict::VersionDiffers;
   if (release.files.size() != jobs.size()) return ReleaseVerdict::FileListDiffers;
@@ -44,6 +56,6 @@ ReleaseVerdict CompareRelease(const ReleaseRecord& release, const std::string& f
       return ReleaseVerdict::FileListDiffers;
     }
   }
-  if (hasInstalledSerial && release.serial < installedSerial) return ReleaseVerdict::Downgrade;
+  if (release.serial < serialFloor) return ReleaseVerdict::Downgrade;
   return ReleaseVerdict::Accepted;
 }

@@ -47,6 +47,11 @@ FetchAnswer Answer(unsigned status, std::string contentLength, std::string conte
   return answer;
 }
 
+FetchAnswer Validated(FetchAnswer answer) {
+  answer.etag = "\"v1\"";
+  return answer;
+}
+
 ReceivedBody Body(uint64_t bytes, BodyEnd end = BodyEnd::EndOfData) {
   ReceivedBody body;
   body.bytes = bytes;
@@ -83,6 +88,11 @@ TEST(FetchVerdict, EveryRuleInOneTable) {
        V::RestartFromZero},
       {"write failed", plain, Answer(200, "100"), Body(40, BodyEnd::WriteFailed), true, V::RestartFromZero},
       {"stopped", plain, Answer(200, "100"), Body(40, BodyEnd::Stopped), true, V::RestartFromZero},
+      // Never kept to be continued, even from a server that offers ranges.
+      {"past the byte limit", plain, Validated(Answer(200, "")), Body(100, BodyEnd::OverLimit), true,
+       V::RestartFromZero},
+      {"gzip answer decoding past the byte limit", gzip, Answer(200, "40", "gzip"), Body(100, BodyEnd::OverLimit),
+       true, V::RestartFromZero},
       {"gzip asked, identity answer keeps the length rule", gzip, Answer(200, "100"), Body(100), true, V::Complete},
       {"gzip asked, identity answer cut short", gzip, Answer(200, "100"), Body(60), true, V::RestartFromZero},
       {"gzip answer: its length is the compressed one", gzip, Answer(200, "40", "gzip"), Body(100), true,

@@ -75,3 +75,28 @@ TEST(HttpRules, ABodyShorterThanItsAnnouncedLengthIsIncomplete) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HttpRules, AnHttpsRequestMustEndOverHttps) {
+  const struct {
+    const char* requested;
+    const char* final;
+    bool kept;
+  } cases[] = {
+      {"https://dl1.example.com/a", "https://dl1.example.com/a", true},
+      {"https://dl1.example.com/a", "HTTPS://mirror.example.com/b", true},
+      {"https://dl1.example.com/a", "http://dl1.example.com/a", false},
+      {"HTTPS://dl1.example.com/a", "http://mirror.example.com/a", false},
+      {"https://dl1.example.com/a", "", false},
+      {"https://dl1.example.com/a", "https:/", false},
+      {"http://dl1.example.com/a", "http://dl1.example.com/a", true},
+      {"http://dl1.example.com/a", "https://dl1.example.com/a", true},
+      {"http://dl1.example.com/a", "", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AnswerKeepsScheme(c.requested, c.final), c.kept) << c.requested << " -> " << c.final;
+  }
+}
+
+}  // namespace

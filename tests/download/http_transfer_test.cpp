@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "fetch/resume_sidecar.h"
 #include "release/url_rules.h"
 #include "framework/handle.h"
 #include "support/scratch_folder.h"
@@ -114,6 +115,38 @@ TEST_F(HttpTransferTest, ACompressedBodyCutOffMidwayNeverMatches) {
   EXPECT_TRUE(FetchToFile(Url("/m"), scratch_ / "m.bin", options));
   EXPECT_EQ(ReadBytes(scratch_ / "m.bin"), Generated(200000));
   EXPECT_EQ(server_.RequestHead("/m").find("Accept-Encoding"), std::string::npos);
+}
+
+TEST_F(HttpTransferTest, ABodyPastItsByteLimitStopsThereAndLeavesNothing) {
+  // 100 MiB that gzip makes about 1 MiB: only the decoded count shows what the file would be.
+  ASSERT_TRUE(server_.SetFaults(R"({"/f": {"generate": 100000}, "/bomb": {"generate": 104857600, "gzip": true}})"));
+  const struct {
+    const char* name;
+    const char* path;
+    uint64_t limit;
+    bool fetched;
+  } cases[] = {
+      {"exactly at the limit", "/f", 100000, true},
+      {"one byte past it", "/f", 99999, false},
+      {"a compressed answer decoding past it", "/bomb", 1000, false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = scratch_ / "limited.bin";
+    FetchReport report;
+    FetchOptions options;
+    options.acceptGzip = true;
+    options.resumable = true;
+    options.byteLimit = c.limit;
+    options.report = &report;
+    Digest digest{};
+    EXPECT_EQ(FetchToFileAndDigest(Url(c.path), path, digest, options), c.fetched) << c.name;
+    EXPECT_EQ(report.overLimit, !c.fetched) << c.name;
+    EXPECT_LE(report.bytes, c.limit) << c.name;
+    EXPECT_EQ(::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES, c.fetched) << c.name;
+    EXPECT_EQ(LoadResumeRecord(path).validator, "") << c.name;
+    ::DeleteFileA(path.c_str());
+  }
+  EXPECT_NE(server_.RequestHead("/bomb").find("\r\nAccept-Encoding: gzip\r\n"), std::string::npos);
 }
 
 TEST_F(HttpTransferTest, AStalledBodyFailsAfterTheReceiveTimeOut) {

@@ -97,6 +97,31 @@ TEST_F(HttpsTest, CertificatesAreCheckedForReal) {
   EXPECT_EQ(primary_.RequestCount("/tools/pustat2/product/statistics/4001/1/d/install"), 1);
 }
 
+// WinINet follows redirects by itself; where the answer finally came from is checked after each.
+TEST_F(HttpsTest, RedirectsAndHostNamesAreChecked) {
+  const std::string tls = TlsBase("PRIMARY");
+  // The certificate names localhost; the same server reached by its address is another name.
+  const std::string byAddress = "https://127.0.0.1:" + tls.substr(tls.rfind(':') + 1);
+  ASSERT_TRUE(primary_.SetFaults(R"({"/file": {"body": "the file"},
+      "/to-plain": {"status": 302, "headers": ["Location: )" + primary_.Url("/file") + R"("]},
+      "/to-tls": {"status": 302, "headers": ["Location: )" + tls + R"(/file"]}})"));
+  const struct {
+    const char* what;
+    std::string url;
+    bool fetched;
+  } cases[] = {
+      {"a redirect within HTTPS", tls + "/to-tls", true},
+      {"an HTTPS host redirecting to plain HTTP", tls + "/to-plain", false},
+      {"a certificate for another host name", byAddress + "/file", false},
+  };
+  for (const auto& c : cases) {
+    const std::string target = install_ / "redirected.bin";
+    ::DeleteFileA(target.c_str());
+    EXPECT_EQ(FetchToFile(c.url, target), c.fetched) << c.what;
+    EXPECT_EQ(ReadBytes(target) == "the file", c.fetched) << c.what;
+  }
+}
+
 TEST_F(HttpsTest, AWholeDownloadOverHttps) {
   const ServedRelease release("https_phase", files_);
   ASSERT_TRUE(release.valid()) << release.error();

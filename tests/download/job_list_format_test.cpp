@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "release/fetch_limits.h"
 #include "release/url_rules.h"
 
 namespace {
@@ -155,6 +156,30 @@ TEST(NameProblem, ReadsAsciiCharactersOnlyWhereTheEncodingHasThem) {
   EXPECT_NE(NameProblem("\xb1\x7c.txt", NameText::Utf8), "");
   EXPECT_NE(NameProblem("a\x7c.txt", NameText::Gbk), "");
   EXPECT_EQ(NameProblem(u8"表.txt", NameText::Utf8), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FetchByteLimit, EachFileOfAReleaseHasItsBound) {
+  const struct {
+    FetchedFile file;
+    uint64_t listedSize;
+    uint64_t limit;
+  } cases[] = {
+      {FetchedFile::ReleaseDescription, 0, 64 * 1024},
+      {FetchedFile::FileList, 0, kMaxJobListBytes},
+      {FetchedFile::ReleaseText, 0, 2 * kMaxJobListBytes},
+      {FetchedFile::ReleaseSignature, 0, 64},
+      {FetchedFile::ProductFile, 12345, 12345},
+      {FetchedFile::ProductFile, 5ull << 30, 5ull << 30},
+      // The listed size bounds nothing else.
+      {FetchedFile::ReleaseSignature, 1u << 20, 64},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FetchByteLimit(c.file, c.listedSize), c.limit) << static_cast<int>(c.file) << " " << c.listedSize;
+  }
 }
 
 }  // namespace

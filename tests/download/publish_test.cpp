@@ -346,7 +346,7 @@ TEST(Publish, SignsAReleaseThatMatchesItsFileList) {
   ASSERT_TRUE(ParseJobList(ReadFile(release / "r1" / "md5.txt"), jobs));
   std::vector<const DownloadJob*> listed;
   for (const DownloadJob& job : jobs) listed.push_back(&job);
-  EXPECT_EQ(CompareRelease(record, "r1", "2.0 \xd5\xfd\xca\xbd\xb0\xe6", listed, false, 0), ReleaseVerdict::Accepted);
+  EXPECT_EQ(CompareRelease(record, "4001", "r1", "2.0 \xd5\xfd\xca\xbd\xb0\xe6", listed, 0), ReleaseVerdict::Accepted);
   for (const ReleaseFile& file : record.files) {
     const std::string content = kProduct.at(ProductPathOf(file.relativePath));
     Sha256 sha;
@@ -365,6 +365,85 @@ TEST(Publish, SignsAReleaseThatMatchesItsFileList) {
   EXPECT_NE(refused.error.find("--sign-key"), std::string::npos) << refused.error;
   EXPECT_FALSE(fs::exists(release / "r3"));
 }
+
+// Installers refuse a release below the highest serial they accepted: a serial that goes back
+// would strand every installation on the newer one.
+TEST(Publish, KeepsSerialsGrowingAndNamesTheProduct) {
+  if (!SigningAvailable()) GTEST_SKIP() << "this publisher cannot sign";
+  TempTree tree;
+  const fs::path product = tree.root() / "product";
+  const fs::path release = tree.root() / "release";
+  const fs::path key = tree.root() / "release.key";
+  WriteFile(product / "main.exe", "x");
+  std::string publicKey;
+  std::string error;
+  ASSERT_TRUE(GenerateSigningKey(key, publicKey, error)) << error;
+  ReleaseSigning signing{key, 200, true};
+  ASSERT_TRUE(PublishRelease({product, release, "r1", "1"}, signing).published);
+  EXPECT_EQ(ReadFile(release / "r1" / "release.txt").compare(0, 14, "Product\t4001\r\n"), 0);
+
+  const struct {
+    const char* what;
+    uint64_t serial;
+    bool hasSerial;
+    bool allowLower;
+    bool published;
+  } cases[] = {
+      {"a lower serial", 5, true, false, false},
+      {"the same serial", 200, true, false, false},
+      {"a lower serial, allowed", 5, true, true, true},
+      {"a higher serial than the one update.ini now names", 6, true, false, true},
+      {"far ahead of the clock", 99999999999ull, true, false, true},
+      {"the clock, now behind the current serial", 0, false, false, false},
+  };
+  int folder = 2;
+  for (const auto& c : cases) {
+    const std::string name = "r" + std::to_string(folder);
+    signing.serial = c.serial;
+    signing.hasSerial = c.hasSerial;
+    signing.allowLowerSerial = c.allowLower;
+    const std::string before = ReadFile(release / "update.ini");
+    const PublishOutcome outcome = PublishRelease({product, release, name, "1"}, signing);
+    EXPECT_EQ(outcome.published, c.published) << c.what << ": " << outcome.error;
+    if (c.published) {
+      ++folder;
+      continue;
+    }
+    EXPECT_FALSE(fs::exists(release / name)) << c.what;
+    EXPECT_EQ(ReadFile(release / "update.ini"), before) << c.what;
+    // Both serials are named, so the maker sees what to give.
+    EXPECT_NE(outcome.error.find(c.hasSerial ? std::to_string(c.serial) : "default serial"), std::string::npos)
+        << outcome.error;
+    EXPECT_NE(outcome.error.find("--allow-lower-serial"), std::string::npos) << outcome.error;
+  }
+  EXPECT_NE(ReadFile(release / "update.ini").find("r4"), std::string::npos);
+
+  signing.product = "test-channel";
+  signing.serial = 99999999999ull + 1;
+  signing.hasSerial = true;
+  ASSERT_TRUE(PublishRelease({product, release, "other", "1"}, signing).published);
+  ReleaseRecord record;
+  ASSERT_TRUE(ParseReleaseRecord(ReadFile(release / "other" / "release.txt"), record));
+  EXPECT_EQ(record.product, "test-channel");
+}
+
+#ifndef _WIN32
+TEST(Publish, RefusesSymbolicLinksInTheProductFolder) {
+  TempTree tree;
+  const fs::path product = tree.root() / "product";
+  const fs::path release = tree.root() / "release";
+  WriteFile(product / "main.exe", "x");
+  WriteFile(tree.root() / "outside" / "secret.txt", "not the product's");
+  fs::create_directories(product / "bin");
+  fs::create_symlink(tree.root() / "outside" / "secret.txt", product / "bin" / "linked.txt");
+  fs::create_directory_symlink(tree.root() / "outside", product / "linked-folder");
+  const PublishOutcome outcome = PublishRelease({product, release, "r1", "1"});
+  EXPECT_FALSE(outcome.published);
+  EXPECT_NE(outcome.error.find("symbolic link"), std::string::npos) << outcome.error;
+  EXPECT_NE(outcome.error.find("linked"), std::string::npos) << outcome.error;
+  EXPECT_FALSE(fs::exists(release));
+}
+#endif
 
 TEST(Publish, CompressedCopiesMustSaveFivePercentAndOneKibibyte) {
   struct Case {

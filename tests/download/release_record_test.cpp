@@ -15,6 +15,7 @@ const char kGbkPath[] = "\\data\\\x81\x5c.txt";
 
 ReleaseRecord SampleRecord() {
   ReleaseRecord record;
+  record.product = "4001";
   record.folder = "r1";
   record.version = "1.0.0 \xb2\xe2\xca\xd4";  // "1.0.0 测试" in GBK
   record.serial = 1765600000;
@@ -29,7 +30,7 @@ ReleaseRecord SampleRecord() {
   return record;
 }
 
-const std::string kSampleText = std::string("Folder\tr1\r\nVersion\t1.0.0 \xb2\xe2\xca\xd4\r\nSerial\t1765600000\r\n") +
+const std::string kSampleText = std::string("Product\t4001\r\nFolder\tr1\r\nVersion\t1.0.0 \xb2\xe2\xca\xd4\r\nSerial\t1765600000\r\n") +
                                 kAbcHex + "\t3\t\\main.exe\r\n" + kAbcHex + "\t5000000000\t" + kGbkPath + "\r\n";
 
 TEST(ReleaseRecord, FormatsAndReadsBack) {
@@ -43,7 +44,7 @@ TEST(ReleaseRecord, FormatsAndReadsBack) {
   EXPECT_EQ(read.files[1].relativePath, kGbkPath);
 
   ReleaseRecord largest;
-  ASSERT_TRUE(ParseReleaseRecord("Folder\tr\r\nVersion\tv\r\nSerial\t18446744073709551615\r\n", largest));
+  ASSERT_TRUE(ParseReleaseRecord("Product\tp\r\nFolder\tr\r\nVersion\tv\r\nSerial\t18446744073709551615\r\n", largest));
   EXPECT_EQ(largest.serial, UINT64_MAX);
   EXPECT_TRUE(largest.files.empty());
 }
@@ -51,22 +52,29 @@ TEST(ReleaseRecord, FormatsAndReadsBack) {
 // Each text differs from a good one in one way; the publisher never writes any of them.
 TEST(ReleaseRecord, RefusesEveryOtherText) {
   const std::string line = std::string(kAbcHex) + "\t3\t\\main.exe\r\n";
-  const std::string heading = "Folder\tr1\r\nVersion\t1\r\nSerial\t7\r\n";
+  const std::string product = "Product\t4001\r\n";
+  const std::string heading = product + "Folder\tr1\r\nVersion\t1\r\nSerial\t7\r\n";
   const struct {
     const char* what;
     std::string text;
   } cases[] = {
       {"empty", ""},
-      {"no serial", "Folder\tr1\r\nVersion\t1\r\n"},
-      {"headings out of order", "Version\t1\r\nFolder\tr1\r\nSerial\t7\r\n"},
-      {"lower-case heading", "folder\tr1\r\nVersion\t1\r\nSerial\t7\r\n"},
+      {"no product line", "Folder\tr1\r\nVersion\t1\r\nSerial\t7\r\n"},
+      {"an empty product", "Product\t\r\nFolder\tr1\r\nVersion\t1\r\nSerial\t7\r\n"},
+      {"the product line after the folder", "Folder\tr1\r\nProduct\t4001\r\nVersion\t1\r\nSerial\t7\r\n"},
+      {"a path listed twice in another case", heading + line + kAbcHex + "\t3\t\\MAIN.EXE\r\n"},
+      {"a device name", heading + kAbcHex + "\t3\t\\aux.dll\r\n"},
+      {"a name ending in a dot", heading + kAbcHex + "\t3\t\\main.exe.\r\n"},
+      {"no serial", product + "Folder\tr1\r\nVersion\t1\r\n"},
+      {"headings out of order", product + "Version\t1\r\nFolder\tr1\r\nSerial\t7\r\n"},
+      {"lower-case heading", product + "folder\tr1\r\nVersion\t1\r\nSerial\t7\r\n"},
       {"last line without CR LF", heading + kAbcHex + "\t3\t\\main.exe"},
-      {"bare LF", "Folder\tr1\nVersion\t1\r\nSerial\t7\r\n"},
+      {"bare LF", product + "Folder\tr1\nVersion\t1\r\nSerial\t7\r\n"},
       {"blank line", heading + "\r\n" + line},
-      {"serial with a sign", "Folder\tr1\r\nVersion\t1\r\nSerial\t+7\r\n"},
-      {"serial with a leading zero", "Folder\tr1\r\nVersion\t1\r\nSerial\t07\r\n"},
-      {"serial past 64 bits", "Folder\tr1\r\nVersion\t1\r\nSerial\t18446744073709551616\r\n"},
-      {"empty serial", "Folder\tr1\r\nVersion\t1\r\nSerial\t\r\n"},
+      {"serial with a sign", product + "Folder\tr1\r\nVersion\t1\r\nSerial\t+7\r\n"},
+      {"serial with a leading zero", product + "Folder\tr1\r\nVersion\t1\r\nSerial\t07\r\n"},
+      {"serial past 64 bits", product + "Folder\tr1\r\nVersion\t1\r\nSerial\t18446744073709551616\r\n"},
+      {"empty serial", product + "Folder\tr1\r\nVersion\t1\r\nSerial\t\r\n"},
       {"short digest", heading + std::string(kAbcHex).substr(2) + "\t3\t\\main.exe\r\n"},
       {"upper-case digest", heading + "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD\t3\t\\a\r\n"},
       {"size in hex", heading + kAbcHex + "\t0x3\t\\main.exe\r\n"},
@@ -126,28 +134,57 @@ TEST(CompareRelease, EveryRuleAsATable) {
     std::string folder;
     std::string version;
     std::vector<const DownloadJob*> jobs;
-    bool hasInstalled;
-    uint64_t installed;
+    uint64_t floor;
     ReleaseVerdict expected;
+    std::string product = "4001";
   } cases[] = {
-      {"fresh folder", folder, version, {&main, &gbk}, false, 0, ReleaseVerdict::Accepted},
-      {"same release again", folder, version, {&main, &gbk}, true, serial, ReleaseVerdict::Accepted},
-      {"newer release", folder, version, {&main, &gbk}, true, serial - 1, ReleaseVerdict::Accepted},
-      {"older release over a newer one", folder, version, {&main, &gbk}, true, serial + 1, ReleaseVerdict::Downgrade},
-      {"other folder", "r2", version, {&main, &gbk}, false, 0, ReleaseVerdict::FolderDiffers},
-      {"folder in another case", "R1", version, {&main, &gbk}, false, 0, ReleaseVerdict::FolderDiffers},
-      {"other version", folder, "1.0.1", {&main, &gbk}, false, 0, ReleaseVerdict::VersionDiffers},
-      {"files in another order", folder, version, {&gbk, &main}, false, 0, ReleaseVerdict::FileListDiffers},
-      {"a file more in md5.txt", folder, version, {&main, &gbk, &extra}, false, 0, ReleaseVerdict::FileListDiffers},
-      {"a file less in md5.txt", folder, version, {&main}, false, 0, ReleaseVerdict::FileListDiffers},
-      {"size differs above 4 GiB", folder, version, {&main, &gbkLowWordOnly}, false, 0,
+      {"no floor", folder, version, {&main, &gbk}, 0, ReleaseVerdict::Accepted},
+      {"same release again", folder, version, {&main, &gbk}, serial, ReleaseVerdict::Accepted},
+      {"newer release", folder, version, {&main, &gbk}, serial - 1, ReleaseVerdict::Accepted},
+      {"older release than the floor", folder, version, {&main, &gbk}, serial + 1, ReleaseVerdict::Downgrade},
+      {"signed for another product", folder, version, {&main, &gbk}, 0, ReleaseVerdict::ProductDiffers, "4002"},
+      {"signed for a product the installer has no id for", folder, version, {&main, &gbk}, 0,
+       ReleaseVerdict::ProductDiffers, ""},
+      {"other folder", "r2", version, {&main, &gbk}, 0, ReleaseVerdict::FolderDiffers},
+      {"folder in another case", "R1", version, {&main, &gbk}, 0, ReleaseVerdict::FolderDiffers},
+      {"other version", folder, "1.0.1", {&main, &gbk}, 0, ReleaseVerdict::VersionDiffers},
+      {"files in another order", folder, version, {&gbk, &main}, 0, ReleaseVerdict::FileListDiffers},
+      {"a file more in md5.txt", folder, version, {&main, &gbk, &extra}, 0, ReleaseVerdict::FileListDiffers},
+      {"a file less in md5.txt", folder, version, {&main}, 0, ReleaseVerdict::FileListDiffers},
+      {"size differs above 4 GiB", folder, version, {&main, &gbkLowWordOnly}, 0,
        ReleaseVerdict::FileListDiffers},
-      {"path in another case", folder, version, {&mainUpperCase, &gbk}, false, 0, ReleaseVerdict::FileListDiffers},
+      {"path in another case", folder, version, {&mainUpperCase, &gbk}, 0, ReleaseVerdict::FileListDiffers},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ReleaseVerdictName(CompareRelease(release, c.folder, c.version, c.jobs, c.hasInstalled, c.installed)),
+    EXPECT_EQ(ReleaseVerdictName(CompareRelease(release, c.product, c.folder, c.version, c.jobs, c.floor)),
               std::string(ReleaseVerdictName(c.expected)))
         << c.what;
+  }
+}
+
+TEST(ReleaseSerialFloor, TheHighestOfBuildRegistryAndInstallation) {
+  const struct {
+    const char* what;
+    uint64_t build;
+    std::string registry;
+    std::string installed;
+    uint64_t floor;
+  } cases[] = {
+      {"nothing at all", 0, "", "", 0},
+      {"the build's minimum alone: a fresh machine", 500, "", "", 500},
+      {"the registry above the build", 500, "700", "", 700},
+      {"version.ini above both", 500, "700", "900", 900},
+      {"a deleted version.ini leaves the registry's floor", 0, "700", "", 700},
+      {"the build above both records", 1000, "700", "900", 1000},
+      {"a damaged record counts as missing", 500, "7x0", "", 500},
+      {"a record with a sign", 500, "+900", "", 500},
+      {"a record with a leading zero", 500, "0900", "", 500},
+      {"a record past 64 bits", 500, "18446744073709551616", "", 500},
+      {"a damaged version.ini beside a good record", 0, "700", "junk", 700},
+      {"the largest serial", 0, "18446744073709551615", "", UINT64_MAX},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReleaseSerialFloor(c.build, c.registry, c.installed), c.floor) << c.what;
   }
 }
 

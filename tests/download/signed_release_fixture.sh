@@ -6,7 +6,7 @@
 #
 # served/<case>/ holds one release tree per case of the signature table, each as a download
 # server's base (update.ini and r1/): valid (key A, serial 100), by-key-b (key B, serial 100),
-# older (key A, serial 50), unsigned, changed-byte (one byte of release.txt changed),
+# older (key A, serial 50), other-product (key A, serial 100, signed for product 4002), unsigned, changed-byte (one byte of release.txt changed),
 # no-signature (release.sig missing) and replaced-file (main.exe and its md5.txt line replaced
 # by another file of the same size, MD5 consistent, release.txt and its signature as they were).
 #
@@ -34,6 +34,7 @@ sign() { "$publish" "$work/product" "$served/$1" --folder r1 --version 1.0 "${@:
 sign valid --sign-key "$work/key-a.pem" --serial 100
 sign by-key-b --sign-key "$work/key-b.pem" --serial 100
 sign older --sign-key "$work/key-a.pem" --serial 50
+sign other-product --sign-key "$work/key-a.pem" --serial 100 --product 4002
 sign unsigned
 for case in changed-byte no-signature replaced-file; do cp -r "$served/valid" "$served/$case"; done
 sed -i 's/^Version\t1\.0/Version\t1.1/' "$served/changed-byte/r1/release.txt"

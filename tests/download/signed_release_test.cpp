@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -17,6 +18,9 @@
 #include "download/signed_release.h"
 #include "release/url_rules.h"
 #include "phase_ending.h"
+#include "release/release_rules.h"
+#include "support/registry_redirection.h"
+#include "system/product_id.h"
 #include "support/scratch_folder.h"
 #include "support/test_server_client.h"
 #include "support/ui_test_support.h"
@@ -40,6 +44,9 @@ struct SignatureCase {
   const char* keys;    // "a", "b", "a,b" or "" (a build without keys)
   uint64_t installedSerial;  // 0: nothing recorded
   Expect expect;
+  const char* faults = nullptr;  // set on both servers
+  uint64_t buildMinimum = 0;     // the build's INSTALLER_MINIMUM_RELEASE_SERIAL
+  const char* registryRecord = nullptr;  // the machine's record of the highest accepted serial
 };
 
 const SignatureCase kCases[] = {
@@ -52,8 +59,20 @@ const SignatureCase kCases[] = {
     {"signed with the second key of the list", "by-key-b", "a,b", 0, Expect::Installs},
     {"the same serial again", "valid", "a", 100, Expect::Installs},
     {"a lower serial over an installed higher one", "older", "a", 100, Expect::Refused},
+    // The floor holds without the install folder's version.ini: a fresh machine or folder.
+    {"an old release replayed, no version.ini, the build's floor above it", "older", "a", 0, Expect::Refused, nullptr,
+     60},
+    {"a release at the build's floor", "valid", "a", 0, Expect::Installs, nullptr, 100},
+    {"an old release replayed, the registry's record above it", "valid", "a", 0, Expect::Refused, nullptr, 0, "150"},
+    {"a damaged registry record counts as missing", "valid", "a", 0, Expect::Installs, nullptr, 0, "1x0"},
+    {"a damaged registry record, the build's floor still holds", "older", "a", 0, Expect::Refused, nullptr, 60,
+     "junk"},
+    {"signed with the right key for another product", "other-product", "a", 0, Expect::Refused},
     {"built without a key: the unsigned behaviour", "unsigned", "", 0, Expect::Installs},
     {"built without a key, a signed release", "valid", "", 100, Expect::Installs},
+    // 64 MiB where 64 bytes belong: the fetch stops at the limit and leaves no file.
+    {"an endless release.sig", "valid", "a", 0, Expect::Refused,
+     R"({"/valid/r1/release.sig": {"generate": 67108864}})"},
 };
 
 class SignedReleaseTest : public ::testing::TestWithParam<SignatureCase> {
@@ -63,6 +82,17 @@ class SignedReleaseTest : public ::testing::TestWithParam<SignatureCase> {
     ASSERT_TRUE(primary_.valid() && secondary_.valid()) << "run under with_servers.py with primary and secondary";
     ASSERT_TRUE(primary_.Reset());
     ASSERT_TRUE(secondary_.Reset());
+    ASSERT_TRUE(registry_.active());
+    if (GetParam().registryRecord) {
+      ASSERT_EQ(::RegSetKeyValueA(HKEY_CURRENT_USER, kReleaseSerialKey, kReleaseSerialValue, REG_SZ,
+                                  GetParam().registryRecord,
+                                  static_cast<DWORD>(std::strlen(GetParam().registryRecord) + 1)),
+                ERROR_SUCCESS);
+    }
+    if (GetParam().faults) {
+      ASSERT_TRUE(primary_.SetFaults(GetParam().faults));
+      ASSERT_TRUE(secondary_.SetFaults(GetParam().faults));
+    }
   }
 
   void TearDown() override {
@@ -89,6 +119,7 @@ class SignedReleaseTest : public ::testing::TestWithParam<SignatureCase> {
   const TestServerClient primary_ = TestServerClient::FromEnvironment("PRIMARY");
   const TestServerClient secondary_ = TestServerClient::FromEnvironment("SECONDARY");
   ScratchFolder install_{"signed_release"};
+  RegistryRedirection registry_{"signed_release"};
   std::shared_ptr<DownloadPhase> phase_;
 };
 
@@ -109,6 +140,8 @@ TEST_P(SignedReleaseTest, FromThePublisherToTheVerdict) {
   context.primaryHost = primary_.hostPort();
   context.secondaryHost = secondary_.hostPort();
   context.releasePublicKeys = KeysFor(c.keys);
+  context.SetProductId(PRODUCT_ID_TEXT);
+  context.minimumReleaseSerial = c.buildMinimum;
   ASSERT_TRUE(c.keys[0] == '\0' || !context.releasePublicKeys.empty());
   ASSERT_TRUE(StartInstallThread(phase_));
 
@@ -124,6 +157,16 @@ TEST_P(SignedReleaseTest, FromThePublisherToTheVerdict) {
     WriteReleaseSerial(context, staging);
     const std::string recorded = ReadManifestText(VersionRecordPath(staging), "Release", "Serial");
     EXPECT_EQ(recorded, c.keys[0] == '\0' ? std::string(c.installedSerial ? "100" : "") : "100") << c.what;
+    // The per-user record, as this installation was not machine-wide; the machine's stays empty.
+    char machineRecord[32] = {};
+    DWORD size = sizeof machineRecord;
+    ::RegGetValueA(HKEY_CURRENT_USER, kReleaseSerialKey, kReleaseSerialValue, RRF_RT_REG_SZ, nullptr, machineRecord,
+                   &size);
+    EXPECT_STREQ(machineRecord, c.keys[0] == '\0' ? (c.registryRecord ? c.registryRecord : "") : "100") << c.what;
+    EXPECT_NE(::RegGetValueA(HKEY_LOCAL_MACHINE, kReleaseSerialKey, kReleaseSerialValue, RRF_RT_ANY, nullptr, nullptr,
+                             nullptr),
+              ERROR_SUCCESS)
+        << c.what;
     std::lock_guard<CriticalSection> guard(context.lock);
     for (const DownloadJob* job : context.jobs) EXPECT_EQ(job->hasSha256, c.keys[0] != '\0') << job->relativePath;
     return;
@@ -137,17 +180,30 @@ TEST_P(SignedReleaseTest, FromThePublisherToTheVerdict) {
     EXPECT_GE(secondary_.RequestCount(base + "/update.ini"), 1) << c.what << ": the next host was not tried";
     EXPECT_FALSE(context.releaseVerified) << c.what;
     EXPECT_EQ(ProductRequests(base), 0) << c.what << ": a product file was fetched before the release was refused";
+    if (c.faults) {
+      EXPECT_LT(primary_.SentBytes(base + "/r1/release.sig"), 16ll << 20) << c.what << ": the fetch read on";
+      EndPhase(*phase_);
+      phase_.reset();
+      EXPECT_EQ(::GetFileAttributesA((staging + "\\release.sig").c_str()), INVALID_FILE_ATTRIBUTES) << c.what;
+    }
     return;
   }
   // The release itself is sound; the forged file fails its SHA-256 however often it is fetched.
   EXPECT_TRUE(context.releaseVerified) << c.what;
   EXPECT_GE(primary_.RequestCount(base + "/r1/main.exe"), 2) << c.what;
-  std::lock_guard<CriticalSection> guard(context.lock);
-  for (const DownloadJob* job : context.jobs) {
-    if (job->relativePath == "\\main.exe") {
-      EXPECT_NE(job->state, Staged) << c.what << ": the forged file was accepted";
+  {
+    std::lock_guard<CriticalSection> guard(context.lock);
+    for (const DownloadJob* job : context.jobs) {
+      if (job->relativePath == "\\main.exe") {
+        EXPECT_NE(job->state, Staged) << c.what << ": the forged file was accepted";
+      }
     }
   }
+  // Nothing unverified waits in the staging folder under the product file's name.
+  EndPhase(*phase_);
+  phase_.reset();
+  EXPECT_EQ(::GetFileAttributesA((staging + "\\main.exe").c_str()), INVALID_FILE_ATTRIBUTES) << c.what;
+  EXPECT_NE(::GetFileAttributesA((staging + "\\capital.ini").c_str()), INVALID_FILE_ATTRIBUTES) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SignedReleaseTest, ::testing::ValuesIn(kCases),

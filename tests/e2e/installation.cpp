@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "files/folders.h"
+#include "release/release_rules.h"
 #include "text/gbk_text.h"
 #include "framework/com_ptr.h"
 #include "framework/handle.h"
@@ -169,5 +170,6 @@ void CleanPrefix(const std::vector<std::string>& extraFolders) {
   ScratchFolder::RemoveTree(links.startMenuFolder);
   for (const RegistryKey& key : UninstallKeys()) ::RegDeleteKeyA(key.root, key.path.c_str());
   for (const RegistryKey& key : OlderEditionKeys()) ::RegDeleteKeyA(key.root, key.path.c_str());
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) ::RegDeleteKeyA(root, kReleaseSerialKey);
   ::DeleteFileA("c:\\log.txt");
 }

@@ -1,5 +1,5 @@
 // publish <product folder> <release root> --folder <name> --version <text> [--no-compress]
-//         [--sign-key <key file> [--serial N]]
+//         [--sign-key <key file> [--serial N] [--allow-lower-serial] [--product <id>]]
 // publish keygen <key file> | publish pubkey <key file>
 // Writes a release of the product for the download server (see release_publisher.h), or makes and
 // shows the key that signs releases (see release_signing.h).
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "release/release_record.h"
+#include "system/product_id.h"
 #include "gzip_copy.h"
 #include "platform_names.h"
 #include "release_publisher.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: publish <product folder> <release root> --folder <name> --version <text> [--no-compress]\n"
-    "               [--sign-key <key file> [--serial <number>]]\n"
+    "               [--sign-key <key file> [--serial <number>] [--allow-lower-serial] [--product <id>]]\n"
     "       publish keygen <key file>\n"
     "       publish pubkey <key file>\n"
     "  Writes <release root>/<name>/ (the product's files and md5.txt) and then\n"
@@ -27,7 +28,9 @@ constexpr char kUsage[] =
     "  Beside each file that gzip shrinks by at least 5 % and 1 KiB it writes <file>.gz for\n"
     "  servers that send compressed copies; --no-compress leaves them out.\n"
     "  With --sign-key the release folder also gets release.txt and its signature release.sig;\n"
-    "  --serial sets the release's serial (by default the time in seconds since 1970). keygen\n"
+    "  --serial sets the release's serial (by default the time in seconds since 1970); it must be\n"
+    "  higher than the serial of the release update.ini names, unless --allow-lower-serial.\n"
+    "  --product names the product in release.txt (by default this build's, " PRODUCT_ID_TEXT "). keygen\n"
     "  writes a new ECDSA P-256 private key, readable only by its owner, and prints the public\n"
     "  key (128 hex digits) that installers are built with; pubkey prints it again.\n";
 
@@ -77,6 +80,11 @@ int main(int argc, char** argv) {
     } else if (argument == "--sign-key") {
       if (i + 1 == arguments.size()) return Usage(argument + " needs a value");
       signing.keyFile = arguments[++i];
+    } else if (argument == "--allow-lower-serial") {
+      signing.allowLowerSerial = true;
+    } else if (argument == "--product") {
+      if (i + 1 == arguments.size()) return Usage(argument + " needs a value");
+      signing.product = arguments[++i].u8string();
     } else if (argument == "--serial") {
       if (i + 1 == arguments.size()) return Usage(argument + " needs a value");
       if (!ParseReleaseSerial(arguments[++i].u8string(), signing.serial)) {

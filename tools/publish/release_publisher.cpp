@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <system_error>
@@ -12,6 +13,7 @@
 #include "release/name_rules.h"
 #include "digest/md5.h"
 #include "release/release_record.h"
+#include "system/product_id.h"
 #include "digest/sha256.h"
 #include "gzip_copy.h"
 #include "platform_names.h"
@@ -19,6 +21,8 @@
 #include "release_signing.h"
 
 namespace fs = std::filesystem;
+
+const char* const ReleaseSigning::kDefaultProduct = PRODUCT_ID_TEXT;
 
 namespace {
 
@@ -35,6 +39,8 @@ bool IsPlainFolderName(const std::string& name) {
            c == '-';
   });
 }
+
+bool IsPlainProduct(const std::string& product) { return IsPlainFolderName(product); }
 
 // The list path of one product file, or an explanation of why it cannot have one.
 bool ListPathOf(const fs::path& relative, ProductFile& file, std::string& error) {
@@ -79,6 +85,12 @@ bool CollectProductFiles(const fs::path& folder, std::vector<ProductFile>& files
   std::map<std::string, fs::path> byFoldedPath;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
     const fs::path relative = entry.path().lexically_relative(folder);
+    // The iterator does not descend into a linked folder, but a linked file would be read
+    // through: whoever can change the link would choose what is signed.
+    if (entry.is_symlink()) {
+      error = relative.u8string() + ": a symbolic link; publish the file itself, not a link to it";
+      return false;
+    }
     const auto [at, added] = byFoldedPath.emplace(CaseFoldKey(relative), relative);
     if (!added) {
       error = relative.u8string() + ": differs from " + at->second.u8string() +
@@ -133,9 +145,42 @@ bool WriteTextFile(const fs::path& path, const std::string& text) {
   return !out.fail();
 }
 
+// The serial of the signed release update.ini names now, when there is one.
+bool CurrentSerial(const fs::path& releaseRoot, uint64_t& serial, std::string& folder) {
+  std::ifstream ini(releaseRoot / "update.ini", std::ios::binary);
+  std::string line;
+  while (std::getline(ini, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.compare(0, 7, "Folder=") == 0) folder = line.substr(7);
+  }
+  if (folder.empty()) return false;
+  std::ifstream in(releaseRoot / fs::u8path(folder) / "release.txt", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ReleaseRecord current;
+  if (!ParseReleaseRecord(text, current)) return false;
+  serial = current.serial;
+  return true;
+}
+
+// The new release's serial; false, with the reason, when it would not grow.
+bool ChooseSerial(const ReleaseRequest& request, const ReleaseSigning& signing, uint64_t& serial,
+                  std::string& error) {
+  serial = signing.hasSerial ? signing.serial : static_cast<uint64_t>(std::time(nullptr));
+  uint64_t current = 0;
+  std::string folder;
+  if (signing.allowLowerSerial || !CurrentSerial(request.releaseRoot, current, folder) || serial > current) return true;
+  error = std::string(signing.hasSerial ? "--serial " : "the default serial (the time, ") + std::to_string(serial) +
+          (signing.hasSerial ? "" : ")") + " is not higher than " + std::to_string(current) +
+          ", the serial of the current release " + folder +
+          "; installers that accepted it would refuse this one. Give a higher --serial, or "
+          "--allow-lower-serial to publish it all the same";
+  return false;
+}
+
 bool WriteSignedDescription(const ReleaseSigning& signing, ReleaseRecord& release, const fs::path& staging,
                             PublishOutcome& outcome) {
-  release.serial = signing.hasSerial ? signing.serial : static_cast<uint64_t>(std::time(nullptr));
+  release.product = signing.product;
+  release.serial = signing.serial;
   const std::string text = FormatReleaseRecord(release);
   std::array<uint8_t, kReleaseSignatureBytes> signature{};
   if (!SignMessage(signing.keyFile, text, signature, outcome.error)) return false;
@@ -216,12 +261,19 @@ bool Publish(const ReleaseRequest& request, const ReleaseSigning& signing, Publi
     outcome.error = "--version " + versionProblem + " (got \"" + request.version + "\")";
     return false;
   }
+  uint64_t serial = 0;
   if (!signing.keyFile.empty()) {
     std::string publicKey;
     if (!ReadPublicKey(signing.keyFile, publicKey, outcome.error)) {
       outcome.error = "--sign-key: " + outcome.error;
       return false;
     }
+    if (!IsPlainProduct(signing.product)) {
+      outcome.error = "--product must be a plain name of letters, digits, '.', '_' and '-' (got \"" +
+                      signing.product + "\")";
+      return false;
+    }
+    if (!ChooseSerial(request, signing, serial, outcome.error)) return false;
   }
   if (!fs::is_directory(request.productFolder)) {
     outcome.error = "product folder not found: " + request.productFolder.u8string();
@@ -245,7 +297,10 @@ bool Publish(const ReleaseRequest& request, const ReleaseSigning& signing, Publi
   fs::remove_all(staging);  // left over from an interrupted run
   fs::create_directories(staging);
   const bool compress = request.compress && CanWriteGzipCopies();
-  if (!WriteReleaseFolder(request, signing, gbkVersion, files, staging, compress, outcome)) return false;
+  ReleaseSigning chosen = signing;
+  chosen.serial = serial;
+  chosen.hasSerial = true;
+  if (!WriteReleaseFolder(request, chosen, gbkVersion, files, staging, compress, outcome)) return false;
   fs::rename(staging, destination);
   staging.clear();
 

@@ -32,6 +32,13 @@ struct ReleaseSigning {
   std::filesystem::path keyFile;      // empty: unsigned
   uint64_t serial = 0;                // used when hasSerial
   bool hasSerial = false;             // otherwise the publishing time in seconds since 1970
+  // The product the release is signed for (release.txt's Product line); installers of another
+  // product refuse it.
+  std::string product = kDefaultProduct;
+  // Installers refuse a release below the highest serial they accepted, so a serial that does
+  // not grow past the one of the release update.ini names would strand them; only this allows it.
+  bool allowLowerSerial = false;
+  static const char* const kDefaultProduct;
 };
 
 struct PublishOutcome {
@@ -48,6 +55,9 @@ struct PublishOutcome {
 // product folder is missing or holds no file; a file or folder name cannot be installed on
 // Windows (see NameProblem), has no GBK form or cannot be carried by the list; two paths differ
 // only in letter case; a path below the install folder has more than 259 bytes in GBK; the
-// release folder exists; a signing key cannot be read or this build cannot sign. The version is
+// product folder holds a symbolic link (it would publish a file from outside the folder); the
+// release folder exists; a signing key cannot be read or this build cannot sign; a signed
+// release's serial is not higher than the serial of the signed release update.ini names (read
+// from its release.txt), unless allowLowerSerial. The version is
 // written to update.ini in GBK.
 PublishOutcome PublishRelease(const ReleaseRequest& request, const ReleaseSigning& signing = ReleaseSigning());

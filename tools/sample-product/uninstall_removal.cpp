@@ -8,6 +8,7 @@
 #include "release/download_job.h"
 #include "text/gbk_text.h"
 #include "release/job_list_format.h"
+#include "release/release_rules.h"
 #include "framework/handle.h"
 #include "shell_paths.h"
 #include "uninstall_rules.h"
@@ -169,6 +170,30 @@ void RemoveShortcuts(const std::string& folder, UninstallReport& report) {
   }
 }
 
+// A key the installer made on the way to its own, removed only when nothing else is kept in it.
+void RemoveKeyIfEmpty(HKEY root, const std::string& path) {
+  HKEY opened = nullptr;
+  if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return;
+  UniqueRegKey key(opened);
+  DWORD subkeys = 1;
+  DWORD values = 1;
+  const LONG queried = ::RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                                          nullptr, nullptr, nullptr, nullptr);
+  key.reset();
+  if (queried == ERROR_SUCCESS && subkeys == 0 && values == 0) ::RegDeleteKeyA(root, path.c_str());
+}
+
+// The installer's record of the highest release serial it accepted under the entry's root: the
+// product is gone, so a later installation starts again from the installer's own floor.
+void RemoveReleaseSerialRecord(HKEY root) {
+  ::RegDeleteKeyA(root, kReleaseSerialKey);
+  std::string parent = kReleaseSerialKey;
+  for (int level = 0; level < 2; ++level) {
+    parent.resize(parent.rfind('\\'));
+    RemoveKeyIfEmpty(root, parent);
+  }
+}
+
 void RemoveUninstallEntries(const std::string& folder, UninstallReport& report) {
   for (const UninstallKey& key : kUninstallKeys) {
     HKEY opened = nullptr;
@@ -184,6 +209,7 @@ void RemoveUninstallEntries(const std::string& folder, UninstallReport& report) 
     if (!CommandRunsUninstallerOf(command, folder)) continue;
     if (::RegDeleteKeyA(key.root, key.path) == ERROR_SUCCESS) {
       ++report.entriesRemoved;
+      RemoveReleaseSerialRecord(key.root);
     } else {
       report.leftBehind.push_back(std::string(key.root == HKEY_CURRENT_USER ? "HKCU\\" : "HKLM\\") + key.path);
     }
