@@ -70,9 +70,10 @@ const SignatureCase kCases[] = {
     {"signed with the right key for another product", "other-product", "a", 0, Expect::Refused},
     {"built without a key: the unsigned behaviour", "unsigned", "", 0, Expect::Installs},
     {"built without a key, a signed release", "valid", "", 100, Expect::Installs},
-    // 64 MiB where 64 bytes belong: the fetch stops at the limit and leaves no file.
+    // 8 MiB where 64 bytes belong: the fetch stops at the limit (http_transfer_test counts the
+    // bytes read) and leaves no file.
     {"an endless release.sig", "valid", "a", 0, Expect::Refused,
-     R"({"/valid/r1/release.sig": {"generate": 67108864}})"},
+     R"({"/valid/r1/release.sig": {"generate": 8388608}})"},
 };
 
 class SignedReleaseTest : public ::testing::TestWithParam<SignatureCase> {
@@ -181,7 +182,6 @@ TEST_P(SignedReleaseTest, FromThePublisherToTheVerdict) {
     EXPECT_FALSE(context.releaseVerified) << c.what;
     EXPECT_EQ(ProductRequests(base), 0) << c.what << ": a product file was fetched before the release was refused";
     if (c.faults) {
-      EXPECT_LT(primary_.SentBytes(base + "/r1/release.sig"), 16ll << 20) << c.what << ": the fetch read on";
       EndPhase(*phase_);
       phase_.reset();
       EXPECT_EQ(::GetFileAttributesA((staging + "\\release.sig").c_str()), INVALID_FILE_ATTRIBUTES) << c.what;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "release/job_list_format.h"
+#include "release/release_rules.h"
 #include "e2e/installation.h"
 #include "framework/handle.h"
 #include "shell_paths.h"
@@ -147,6 +148,11 @@ void RemoveLink(const std::string& link) {
 
 // Puts the link test's outside back as the clean-up of the prefix expects it: the link gone
 // first, so that nothing walks through it, and nothing read-only.
+// The highest accepted release serial, per user and machine-wide.
+std::vector<RegistryKey> SerialRecords() {
+  return {{HKEY_CURRENT_USER, kReleaseSerialKey}, {HKEY_LOCAL_MACHINE, kReleaseSerialKey}};
+}
+
 class LinkedOutside {
  public:
   LinkedOutside(std::vector<std::string> links, std::vector<std::string> readOnly)
@@ -189,6 +195,7 @@ class Uninstaller : public ::testing::Test {
     ASSERT_TRUE(CreateLink(links.startMenuUninstall, folder + "\\uninstal.exe"));
     ASSERT_TRUE(WriteRegistryText(UninstallKeys()[0], "UninstallString", Quoted(folder + "\\uninstal.exe")));
     ASSERT_TRUE(WriteRegistryText(MachineUninstallKey(), "UninstallString", folder + "\\uninstal.exe"));
+    for (const RegistryKey& record : SerialRecords()) ASSERT_TRUE(WriteRegistryText(record, kReleaseSerialValue, "100"));
   }
 
   // Runs <folder>\uninstal.exe with the arguments; returns its exit code, or -1.
@@ -233,6 +240,11 @@ void ExpectShortcutsAndEntriesGone() {
     EXPECT_FALSE(FileExists(link)) << link;
   for (const RegistryKey& key : {UninstallKeys()[0], MachineUninstallKey()})
     EXPECT_FALSE(KeyExists(key)) << key.Describe();
+  // The serial records go with the entries, and the keys made on the way to them.
+  for (const RegistryKey& key : SerialRecords()) {
+    EXPECT_FALSE(KeyExists(key)) << key.Describe();
+    EXPECT_FALSE(KeyExists({key.root, "SOFTWARE\\Maroven"})) << key.Describe();
+  }
 }
 
 void ExpectNothingOfTheInstallationLeft() {
@@ -342,7 +354,9 @@ TEST_F(Uninstaller, LeavesShortcutsAndEntriesOfAnotherInstallation) {
   EXPECT_EQ(LinkTarget(links.desktop), otherProgram);
   EXPECT_FALSE(FileExists(links.quickLaunch));
   EXPECT_TRUE(KeyExists(UninstallKeys()[0])) << "the other installation's entry went";
+  EXPECT_TRUE(KeyExists(SerialRecords()[0])) << "the other installation's serial record went";
   EXPECT_FALSE(KeyExists(MachineUninstallKey()));
+  EXPECT_FALSE(KeyExists(SerialRecords()[1]));
 }
 
 TEST_F(Uninstaller, RefusesAFolderThatIsNoInstallation) {
