@@ -349,6 +349,32 @@ TEST_F(WrongBytesTest, ThatNeverMatchAreRetriedGentlyUntilTheStop) {
   EXPECT_EQ(phase->installContext.jobs.size(), 1u);
 }
 
+// Each wrong copy is deleted as soon as it failed: between two tries nothing unverified waits
+// under the file's name.
+TEST_F(WrongBytesTest, AreDeletedAsSoonAsTheyFail) {
+  auto phase = NewPhase(release_);
+  ASSERT_TRUE(StartInstallThread(phase));
+  ASSERT_TRUE(WaitUntil([&] { return primary_.RequestCount(path_) >= 2; }, kPhaseTimeoutMs));
+  EXPECT_TRUE(WaitUntil([&] { return !FileExists(StagedPath("\\a.bin")); }, kPhaseTimeoutMs));
+  EXPECT_EQ(phase->jobsDone.load(), 0);
+}
+
+// About 1 MiB of gzip that decodes to 100 MiB, for a file listed with 17 bytes: each fetch stops
+// at the listed size, counted after decoding, and leaves nothing on disk.
+TEST_F(WrongBytesTest, ACompressedAnswerDecodingPastTheListedSizeStopsThere) {
+  ASSERT_TRUE(primary_.SetFaults("{\"" + path_ + "\": {\"generate\": 104857600, \"gzip\": true}}"));
+  auto phase = NewPhase(release_);
+  phase->installContext.acceptGzip = true;
+  ASSERT_TRUE(StartInstallThread(phase));
+  ASSERT_TRUE(WaitUntil([&] { return primary_.RequestCount(path_) >= 2; }, kPhaseTimeoutMs));
+  EXPECT_EQ(phase->networkFailed.load(), 1);
+  EXPECT_NE(primary_.RequestHead(path_).find("\r\nAccept-Encoding: gzip\r\n"), std::string::npos);
+  // Between two tries (the pause after a failure is 500 ms or more) nothing is on disk; only a
+  // fetch under way has a file open.
+  EXPECT_TRUE(WaitUntil([&] { return !FileExists(StagedPath("\\a.bin")); }, kPhaseTimeoutMs));
+  EXPECT_EQ(phase->jobsDone.load(), 0);
+}
+
 TEST_F(DownloadPhaseTest, AFileThatKeepsFailingDoesNotHoldUpTheFilesBehindIt) {
   // The failing file comes first in the list: while its worker pauses, the other workers must go
   // on with the rest instead of taking the failed file in turn.

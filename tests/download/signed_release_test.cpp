@@ -182,9 +182,10 @@ TEST_P(SignedReleaseTest, FromThePublisherToTheVerdict) {
     EXPECT_FALSE(context.releaseVerified) << c.what;
     EXPECT_EQ(ProductRequests(base), 0) << c.what << ": a product file was fetched before the release was refused";
     if (c.faults) {
-      EndPhase(*phase_);
-      phase_.reset();
-      EXPECT_EQ(::GetFileAttributesA((staging + "\\release.sig").c_str()), INVALID_FILE_ATTRIBUTES) << c.what;
+      EXPECT_TRUE(WaitUntil([&] { return ::GetFileAttributesA((staging + "\\release.sig").c_str()) ==
+                                         INVALID_FILE_ATTRIBUTES; },
+                            kPhaseEndTimeoutMs))
+          << c.what;
     }
     return;
   }
@@ -199,10 +200,11 @@ TEST_P(SignedReleaseTest, FromThePublisherToTheVerdict) {
       }
     }
   }
-  // Nothing unverified waits in the staging folder under the product file's name.
-  EndPhase(*phase_);
-  phase_.reset();
-  EXPECT_EQ(::GetFileAttributesA((staging + "\\main.exe").c_str()), INVALID_FILE_ATTRIBUTES) << c.what;
+  // Nothing unverified waits in the staging folder under the product file's name: between two
+  // tries (a pause of 500 ms or more) the forged file is gone, the verified one stays.
+  EXPECT_TRUE(WaitUntil([&] { return ::GetFileAttributesA((staging + "\\main.exe").c_str()) == INVALID_FILE_ATTRIBUTES; },
+                        kPhaseEndTimeoutMs))
+      << c.what;
   EXPECT_NE(::GetFileAttributesA((staging + "\\capital.ini").c_str()), INVALID_FILE_ATTRIBUTES) << c.what;
 }
 
