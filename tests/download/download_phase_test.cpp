@@ -435,6 +435,27 @@ TEST_F(DownloadPhaseTest, EveryFileAlreadyCorrectStartsNoWorker) {
   EXPECT_TRUE(ClearJobsAfterStop(*phase, false));
 }
 
+// Paths no publisher writes (here one file twice, in two letter cases): the whole list is refused
+// like an unreachable md5.txt, and the next cycle asks the other host.
+TEST_F(DownloadPhaseTest, AListThePublisherWouldRefuseIsRefusedWhole) {
+  ServedRelease release("refused_list", {{"\\a.bin", "x"}});
+  ASSERT_TRUE(release.valid()) << release.error();
+  const std::string faults = "{\"" + release.BasePath() + R"(/r1/md5.txt": {"body":
+      "9dd4e461268c8034f5c8564e155c67a6\t0000000000000001\t\\a.bin\r\n9dd4e461268c8034f5c8564e155c67a6\t0000000000000001\t\\A.BIN\r\n"}})";
+  ASSERT_TRUE(primary_.SetFaults(faults));
+  ASSERT_TRUE(secondary_.SetFaults(faults));
+  auto phase = NewPhase(release);
+  ASSERT_TRUE(StartAnimationThread(phase));
+  ASSERT_TRUE(StartInstallThread(phase));
+  ASSERT_TRUE(WaitUntil([&] { return secondary_.RequestCount(release.BasePath() + "/r1/md5.txt") >= 1; },
+                        kPhaseTimeoutMs));
+  // Fetching the list cleared the failure for a moment; its refusal raises it again.
+  ASSERT_TRUE(WaitUntil([&] { return phase->networkFailed.load() == 1; }, kPhaseTimeoutMs));
+  ExpectNetworkFailureShown(*phase);
+  EXPECT_EQ(phase->jobsTotal.load(), 0);
+  EXPECT_EQ(primary_.RequestCount(release.FilePath("\\a.bin")) + secondary_.RequestCount(release.FilePath("\\a.bin")), 0);
+}
+
 TEST_F(DownloadPhaseTest, ThePrimaryHostDownMovesEverythingToTheSecondary) {
   ServedRelease release("primary_down", NumberedFiles(3));
   ASSERT_TRUE(release.valid()) << release.error();
