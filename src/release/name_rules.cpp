@@ -18,6 +18,24 @@ size_t NextChar(const std::string& name, size_t offset, NameText text) {
   return text == NameText::Gbk ? NextGbkChar(name, offset) : offset + 1;
 }
 
+// The name as Windows compares file names, for the letters GBK holds: ASCII, full-width Latin,
+// Greek and Cyrillic capitals become small letters (Windows folds them all, so "Ａ.txt" and
+// "ａ.txt" are one file). Double-byte characters are walked whole.
+std::string FoldGbkLetterCase(const std::string& name) {
+  std::string folded = FoldAsciiCase(name);
+  for (size_t i = 0; i < folded.size(); i = NextGbkChar(folded, i)) {
+    if (i + 1 >= folded.size() || !IsGbkLeadByte(static_cast<unsigned char>(folded[i]))) continue;
+    const unsigned char lead = static_cast<unsigned char>(folded[i]);
+    const unsigned char trail = static_cast<unsigned char>(folded[i + 1]);
+    int shift = 0;
+    if (lead == 0xA3 && trail >= 0xC1 && trail <= 0xDA) shift = 0x20;  // Ａ-Ｚ
+    if (lead == 0xA6 && trail >= 0xA1 && trail <= 0xB8) shift = 0x20;  // Α-Ω
+    if (lead == 0xA7 && trail >= 0xA1 && trail <= 0xC1) shift = 0x30;  // А-Я
+    folded[i + 1] = static_cast<char>(trail + shift);
+  }
+  return folded;
+}
+
 }  // namespace
 
 bool NamesDevice(const std::string& name) {
@@ -58,7 +76,7 @@ std::string ListedPathsProblem(const std::vector<std::string>& paths) {
     for (size_t i = 0; i < parts.size(); ++i) {
       const std::string problem = NameProblem(parts[i], NameText::Gbk);
       if (!problem.empty()) return path + ": " + problem;
-      folded += "\\" + FoldAsciiCase(parts[i]);
+      folded += "\\" + FoldGbkLetterCase(parts[i]);
       if (i + 1 < parts.size()) folders.insert(folded);
     }
     if (!files.insert(folded).second) return path + ": listed twice (letter case aside)";

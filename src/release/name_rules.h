@@ -24,7 +24,8 @@ std::string NameProblem(const std::string& name, NameText text);
 
 // Why a list of GBK paths as md5.txt and release.txt carry them ("\dir\file") cannot be
 // installed, or "" when it can: a path that does not begin with exactly one backslash, a part
-// that breaks NameProblem, or two paths that are one file on Windows (equal apart from the case
-// of ASCII letters, or a file where another path needs a folder of the same name). The message
+// that breaks NameProblem, or two paths that are one file on Windows (equal apart from letter
+// case, of ASCII, full-width, Greek and Cyrillic letters alike; or a file where another path
+// needs a folder of the same name). The message
 // names the path at fault.
 std::string ListedPathsProblem(const std::vector<std::string>& paths);

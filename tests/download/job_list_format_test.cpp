@@ -119,6 +119,14 @@ TEST(ParseCheckedJobList, RefusesListsThePublisherWouldNotWrite) {
       {"a GBK trail byte that is | in ASCII", {"\\\x81\x7c.txt"}, ""},
       {"a duplicate path", {"\\a.txt", "\\b.txt", "\\a.txt"}, "listed twice"},
       {"paths differing in letter case", {"\\Data\\a.txt", "\\data\\A.TXT"}, "listed twice"},
+      // GBK's full-width, Greek and Cyrillic letters, which Windows folds too; their second
+      // bytes are the small letters' plus 0x20 (0x30 for Cyrillic), and a trail byte that is an
+      // ASCII capital is no letter of its own.
+      {"full-width letters differing in case", {"\\\xa3\xc1.txt", "\\\xa3\xe1.txt"}, "listed twice"},
+      {"Greek letters differing in case", {"\\\xa6\xb8", "\\\xa6\xd8"}, "listed twice"},
+      {"Cyrillic letters differing in case", {"\\\xa7\xc1\\x", "\\\xa7\xf1\\x"}, "listed twice"},
+      {"different letters of GBK", {"\\\xa3\xc1", "\\\xa3\xc2", "\\\xa6\xc1", "\\\xa7\xd1", "\\\x81\x41",
+                                    "\\\x81\x61"}, ""},
       {"a file where a folder is needed", {"\\bin", "\\BIN\\a.dll"}, "needs a folder"},
       {"a device name", {"\\ok", "\\bin\\nul.txt"}, "device name"},
       {"a device name as a folder", {"\\com1\\x"}, "device name"},
