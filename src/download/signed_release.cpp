@@ -87,7 +87,7 @@ std::string FetchVerifiedJob(const std::string& url, const std::string& path, co
   Sha256Digest sha256{};
   const bool transferred = job.hasSha256 ? FetchToFileAndDigests(url, path, md5, sha256, options)
                                          : FetchToFileAndDigest(url, path, md5, options);
-  if (!transferred) return "transfer failed";
+  if (!transferred) return options.report && options.report->overLimit ? "larger than listed" : "transfer failed";
   const char* problem = !JobHasDigest(job, md5)                     ? "wrong MD5"
                         : job.hasSha256 && sha256 != job.sha256 ? "wrong SHA-256"
                                                                 : "";

@@ -26,7 +26,7 @@ ReleaseVerdict CheckSignedRelease(InstallContext& context, const std::string& do
 
 // Fetches a job's file into path and verifies it from the bytes as they arrive: its MD5 and, for
 // a job with a SHA-256, its SHA-256. "" when the file is verified, else what failed ("transfer
-// failed", "wrong MD5", "wrong SHA-256"), for the log; a file that does not match fails like a
+// failed", "larger than listed", "wrong MD5", "wrong SHA-256"), for the log; a file that does not match fails like a
 // failed transfer and is deleted at once, with its resume record. The caller bounds the fetch by
 // the job's listed size (options.byteLimit, see fetch_limits.h).
 std::string FetchVerifiedJob(const std::string& url, const std::string& path, const DownloadJob& job,
