@@ -148,8 +148,33 @@ void ExpectNothingOfTheInstallationLeft() {
   ExpectShortcutsAndEntriesGone();
 }
 
+// The uninstaller's temporary copies' folders below `base` ("C:\\Windows\\Temp\\").
+size_t CopyFoldersBelow(const std::string& base) {
+  size_t count = 0;
+  WIN32_FIND_DATAA found;
+  UniqueFind find(::FindFirstFileA((base + "Brenlo-uninstal-*").c_str(), &found));
+  if (find) {
+    do ++count;
+    while (::FindNextFileA(find.get(), &found));
+  }
+  return count;
+}
+
+std::string SystemTempFolder() {
+  char windows[MAX_PATH] = {};
+  const UINT length = ::GetSystemWindowsDirectoryA(windows, MAX_PATH);
+  return std::string(windows, length) + "\\Temp\\";
+}
+
+std::string UserTempFolder() {
+  char temp[MAX_PATH] = {};
+  return std::string(temp, ::GetTempPathA(MAX_PATH, temp));
+}
+
 TEST_F(Uninstaller, UnattendedRemovesTheFilesShortcutsAndEntries) {
   LayOut(kFolder);
+  const size_t systemCopies = CopyFoldersBelow(SystemTempFolder());
+  const size_t userCopies = CopyFoldersBelow(UserTempFolder());
   ASSERT_EQ(Run(kFolder, "/S /report " + Quoted(report_)), 0u);
   const std::string report = WaitForReport();
   EXPECT_EQ(report.find("result=ok\r\n"), 0u) << report;
@@ -161,6 +186,10 @@ TEST_F(Uninstaller, UnattendedRemovesTheFilesShortcutsAndEntries) {
       << report;
   EXPECT_EQ(report.find("kept="), std::string::npos) << report;
   ExpectNothingOfTheInstallationLeft();
+  // Elevated (Wine runs it so), its working copy ran from a folder the user cannot change: one
+  // under the system's temporary folder, none under the user's own.
+  EXPECT_EQ(CopyFoldersBelow(SystemTempFolder()), systemCopies + 1);
+  EXPECT_EQ(CopyFoldersBelow(UserTempFolder()), userCopies);
 }
 
 TEST_F(Uninstaller, KeepsWhatTheInstallationDidNotMakeAndNamesIt) {
