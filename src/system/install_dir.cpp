@@ -5,10 +5,10 @@
 
 #include "files/folders.h"
 #include "files/protected_folder_rules.h"
-#include "text/gbk_text.h"
 #include "framework/handle.h"
 #include "system/install_dir_rules.h"
 #include "system/shortcuts.h"
+#include "text/gbk_text.h"
 
 namespace {
 
