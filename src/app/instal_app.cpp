@@ -4,7 +4,6 @@
 #include "app/instal_app.h"
 
 #include <commctrl.h>
-#include <gdiplus.h>
 
 #include "app/instal_dlg.h"
 #include "log/install_log.h"
@@ -52,7 +51,8 @@ BOOL CInstalApp::InitInstance() {
   EnableControlContainer();
   SetRegistryKey(kProfileKey);
 
-  Gdiplus::GdiplusStartup(&gdiplusToken_, &gdiplusInput_, nullptr);
+  // Without GDI+ the window has no activity mark; everything else works.
+  if (GdiPlus().complete()) GdiPlus().GdiplusStartup(&gdiplusToken_, &gdiplusInput_, nullptr);
 
   if (switches.silent) {
     exitCode_ = RunSilentInstall(switches);
@@ -72,7 +72,7 @@ BOOL CInstalApp::InitInstance() {
 int CInstalApp::ExitInstance() {
   EndInstallerRun(exitCode_, runKind_);
   if (gdiplusToken_) {
-    Gdiplus::GdiplusShutdown(gdiplusToken_);
+    GdiPlus().GdiplusShutdown(gdiplusToken_);
     gdiplusToken_ = 0;
   }
   if (winsockStarted_) {

@@ -3,9 +3,8 @@
 
 #include <windows.h>
 
-#include <gdiplus.h>
-
 #include "app/silent_install.h"
+#include "controls/gdiplus_api.h"
 #include "framework/app.h"
 
 class CInstalApp : public CWinAppEx {

@@ -1,7 +1,5 @@
 #include "app/instal_dlg.h"
 
-#include <gdiplus.h>
-
 #include <cstdio>
 
 #include "app/progress_bar.h"
@@ -101,8 +99,7 @@ CInstalDlg::~CInstalDlg() {
   ReleaseResourcePicture(installingPicture);
   ReleaseResourcePicture(readyPicture);
   // GDI+ is still running: the application shuts it down only after this window is gone.
-  delete spinnerImage;
-  spinnerImage = nullptr;
+  spinnerImage.reset();
 }
 
 void CInstalDlg::DoDataExchange(DataExchange& dx) {
@@ -328,6 +325,20 @@ void DrawProgressBar(HDC dc, float fraction, int left, int top, int right, int b
   ::SelectObject(dc, previousBrush);
 }
 
+// The activity mark turned by its angle about its centre. Only a complete GDI+ table made the image.
+void CInstalDlg::DrawSpinner(HDC dc) {
+  const GdiPlusApi& gdiplus = GdiPlus();
+  Gdiplus::GpGraphics* graphics = nullptr;
+  if (gdiplus.GdipCreateFromHDC(dc, &graphics) != Gdiplus::Ok) return;
+  gdiplus.GdipRotateWorldTransform(graphics, static_cast<Gdiplus::REAL>(spinnerAngle.load()), Gdiplus::MatrixOrderAppend);
+  gdiplus.GdipTranslateWorldTransform(graphics, kSpinnerCentreX, kSpinnerCentreY, Gdiplus::MatrixOrderAppend);
+  UINT width = 0, height = 0;
+  gdiplus.GdipGetImageWidth(spinnerImage.get(), &width);
+  gdiplus.GdipGetImageHeight(spinnerImage.get(), &height);
+  gdiplus.GdipDrawImageRectI(graphics, spinnerImage.get(), -125, -125, static_cast<INT>(width), static_cast<INT>(height));
+  gdiplus.GdipDeleteGraphics(graphics);
+}
+
 LRESULT CInstalDlg::OnPaint(WPARAM, LPARAM) {
   PAINTSTRUCT ps;
   HDC dc = ::BeginPaint(hwnd_, &ps);
@@ -337,15 +348,7 @@ LRESULT CInstalDlg::OnPaint(WPARAM, LPARAM) {
     RenderResourcePicture(installingPicture, dc);
     DrawProgressBar(dc, progressFraction.load(), kProgressBarRect.left, kProgressBarRect.top,
                     kProgressBarRect.right, kProgressBarRect.bottom);
-    if (spinnerImage) {
-      Gdiplus::Graphics graphics(dc);
-      graphics.RotateTransform(static_cast<Gdiplus::REAL>(spinnerAngle.load()), Gdiplus::MatrixOrderAppend);
-      graphics.TranslateTransform(kSpinnerCentreX, kSpinnerCentreY, Gdiplus::MatrixOrderAppend);
-      const INT width = static_cast<INT>(spinnerImage->GetWidth());
-      const INT height = static_cast<INT>(spinnerImage->GetHeight());
-      graphics.DrawImage(spinnerImage, -125, -125, width, height);
-      graphics.ResetTransform();
-    }
+    if (spinnerImage) DrawSpinner(dc);
   } else if (currentPage == 2) {
     RenderResourcePicture(finishedPicture, dc);
   }

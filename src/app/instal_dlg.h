@@ -21,10 +21,6 @@
 #include "framework/dialog.h"
 #include "framework/handle.h"
 
-namespace Gdiplus {
-class Image;
-}
-
 class CInstalDlg : public CDialog {
   // Declared first: the members below that the threads share live in it. The window and every
   // thread it starts each hold a reference, so the shared state outlives the last of them.
@@ -65,7 +61,7 @@ class CInstalDlg : public CDialog {
   std::atomic<int32_t>& networkFailed;                  // shared
   StatusLine statusLine;  // statusText, sloganIndex and the rotation clock
   std::string statusShownText;
-  Gdiplus::Image* spinnerImage = nullptr;               // owned
+  UniqueGdipImage spinnerImage;
   std::atomic<int32_t>& spinnerAngle;                   // shared
   std::atomic<HANDLE>& animationThread;                 // shared
   std::atomic<int32_t>& animationRunning;               // shared
@@ -100,6 +96,7 @@ class CInstalDlg : public CDialog {
   void CheckSingleInstance();
 
   LRESULT OnPaint(WPARAM, LPARAM);
+  void DrawSpinner(HDC dc);
   LRESULT OnQueryDragIcon(WPARAM, LPARAM);
   LRESULT OnCtlColor(WPARAM, LPARAM);
   LRESULT OnLButtonDown(WPARAM, LPARAM);

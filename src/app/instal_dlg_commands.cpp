@@ -7,12 +7,12 @@
 #include "app/instal_dlg_internal.h"
 #include "controls/dlg_msg.h"
 #include "controls/dlg_show_protocal.h"
-#include "files/folders.h"
 #include "log/install_log.h"
 #include "download/manifests.h"
 #include "release/url_rules.h"
 #include "framework/app.h"
 #include "resources/resource.h"
+#include "system/install_dir.h"
 #include "system/install_dir_rules.h"
 #include "system/product_launch.h"
 #include "telemetry/statistics_reports.h"
@@ -23,13 +23,6 @@ constexpr char kQuitQuestion[] = "尊敬的用户,当前系统正在执行安装
 constexpr char kInstallDirFailed[] = "无法创建目标目录，权限不足！";
 constexpr char kStagingDirFailed[] = "尊敬的用户,安装目录下操作失败,权限不足,请确认后重试!";
 constexpr char kBrowseTitle[] = "选择安装路径";
-
-// A find-first-file match, as a folder's own path finds the folder itself.
-bool PathExists(const std::string& path) {
-  WIN32_FIND_DATAA found;
-  UniqueFind search(::FindFirstFileA(path.c_str(), &found));
-  return search.valid();
-}
 
 bool FileExists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -105,7 +98,10 @@ void CInstalDlg::OnBrowse() {
 void CInstalDlg::OnInstall() {
   if (agreeCheck.checkState == 0) return;
 
-  if (!PathExists(installDirText) && !MakeSureFolderPathExists(installDirText + "\\")) {
+  const FolderPreparation prepared = PrepareInstallFolder(installDirText, perMachine);
+  if (prepared != FolderPreparation::kReady) {
+    if (prepared == FolderPreparation::kRefused)
+      LogLine("the install folder is a file or a link, or lies behind one: " + installDirText);
     LogLine(std::string("message shown: ") + kInstallDirFailed + " (" + installDirText + ")");
     AfxMessageBox(kInstallDirFailed, MB_ICONHAND);
     return;
@@ -115,7 +111,8 @@ void CInstalDlg::OnInstall() {
   installContext.perMachine = perMachine;
   installContext.SetServerUrl(DefaultServerUrl());
   installContext.SetStagingDir(ReadCacheDir(installContext.GetInstallDir(), installContext.GetStagingDir()));
-  if (!MakeSureFolderPathExists(installContext.GetStagingDir() + "\\")) {
+  if (PrepareStagingFolder(installContext.GetInstallDir(), installContext.GetStagingDir(), perMachine) !=
+      FolderPreparation::kReady) {
     CDlg_Msg notice(this);
     notice.title = kMessageTitle;
     notice.body = kStagingDirFailed;
@@ -150,7 +147,7 @@ void CInstalDlg::OnLaunch() {
   const std::string installDir = installContext.GetInstallDir();
   const std::string program = installDir + "\\main.exe";
   ::SetCurrentDirectoryA(installDir.c_str());
-  LaunchProduct(hwnd_, program, installDir, "");
+  LaunchProduct(program, installDir, "");
   OnOK();
 }
 

@@ -8,7 +8,6 @@
 
 #include "app/finish_installation.h"
 #include "download/download_phase.h"
-#include "files/folders.h"
 #include "log/install_log.h"
 #include "text/log_text.h"
 #include "download/manifests.h"
@@ -58,15 +57,20 @@ bool WaitForDownloadPhase(const DownloadPhase& phase, uint32_t timeoutSeconds) {
 }
 
 // Creates the folders as the window's install command does. False, logged, when one cannot be.
-bool MakeInstallFolders(InstallContext& context, const std::string& installDir) {
-  if (!PathExists(installDir) && !MakeSureFolderPathExists(installDir + "\\")) {
+bool MakeInstallFolders(InstallContext& context, const std::string& installDir, int32_t perMachine) {
+  const FolderPreparation prepared = PrepareInstallFolder(installDir, perMachine);
+  if (prepared == FolderPreparation::kRefused) {
+    LogLine("the install folder is a file or a link, or lies behind one: " + installDir);
+    return false;
+  }
+  if (prepared != FolderPreparation::kReady) {
     LogLine("the install folder cannot be created: " + installDir);
     return false;
   }
   context.SetInstallDir(installDir);
   context.SetServerUrl(DefaultServerUrl());
   context.SetStagingDir(ReadCacheDir(context.GetInstallDir(), context.GetStagingDir()));
-  if (!MakeSureFolderPathExists(context.GetStagingDir() + "\\")) {
+  if (PrepareStagingFolder(context.GetInstallDir(), context.GetStagingDir(), perMachine) != FolderPreparation::kReady) {
     LogLine("the staging folder cannot be created: " + context.GetStagingDir());
     return false;
   }
@@ -121,7 +125,7 @@ int RunSilentInstall(const InstallSwitches& switches) {
   CloseRunningInstances(installDir);
   context.perMachine = perMachine;
 
-  if (!MakeInstallFolders(context, installDir)) return kExitFolderFailed;
+  if (!MakeInstallFolders(context, installDir, perMachine)) return kExitFolderFailed;
   if (PathExists(context.GetInstallDir() + "\\data\\productid.xml")) {
     SendBeginRecord(context.GetInstallDir(), context.GetDeviceId());
   }

@@ -1,9 +1,6 @@
 #include "controls/resource_images.h"
 
-#include <gdiplus.h>
-
 #include <cstring>
-#include <new>
 
 #include "controls/picture_size.h"
 #include "framework/app.h"
@@ -62,37 +59,32 @@ void RenderResourcePicture(const ResourcePicture& source, HDC target) {
                          source.widthHimetric, -source.heightHimetric, nullptr);
 }
 
-Gdiplus::Image* LoadPngResource() {
+UniqueGdipImage LoadPngResource() {
   HINSTANCE module = AppInstance();
   HRSRC info = ::FindResourceA(module, MAKEINTRESOURCEA(IDR_PNG_MARK), "PNG");
-  if (!info) return nullptr;
+  if (!info) return UniqueGdipImage();
   HGLOBAL resource = ::LoadResource(module, info);
-  if (!resource) return nullptr;
+  if (!resource) return UniqueGdipImage();
   const void* source = ::LockResource(resource);
   DWORD size = ::SizeofResource(module, info);
-  if (!source) return nullptr;
+  if (!source) return UniqueGdipImage();
 
   UniqueGlobal block(::GlobalAlloc(GMEM_MOVEABLE, size));
-  if (!block) return nullptr;
+  if (!block) return UniqueGdipImage();
   void* destination = ::GlobalLock(block.get());
-  if (!destination) return nullptr;
+  if (!destination) return UniqueGdipImage();
   std::memcpy(destination, source, size);
   ::GlobalUnlock(block.get());
 
   ComPtr<IStream> stream;
-  if (FAILED(::CreateStreamOnHGlobal(block.get(), TRUE, stream.put()))) return nullptr;
+  if (FAILED(::CreateStreamOnHGlobal(block.get(), TRUE, stream.put()))) return UniqueGdipImage();
   block.release();  // the stream frees it with its last reference, which the image will hold
 
-  // A GDI+ object's memory comes from GdipAlloc, which may return null, and a new-expression does
-  // not check it: the memory is taken and checked here, and the image built into it.
-  void* memory = Gdiplus::DllExports::GdipAlloc(sizeof(Gdiplus::Image));
-  if (!memory) return nullptr;
-  // The image keeps its own reference to the stream for as long as it lives.
-  Gdiplus::Image* image = ::new (memory) Gdiplus::Image(stream.get(), FALSE);
-  // A GDI+ that did not start, or a stream it cannot decode, leaves an image without a picture.
-  if (image->GetLastStatus() != Gdiplus::Ok) {
-    delete image;  // GdiplusBase's delete hands the memory back to GdipFree
-    return nullptr;
-  }
-  return image;
+  const GdiPlusApi& gdiplus = GdiPlus();
+  if (!gdiplus.complete()) return UniqueGdipImage();
+  // The image keeps its own reference to the stream for as long as it lives. A GDI+ that did not
+  // start, or a stream it cannot decode, gives no image.
+  Gdiplus::GpImage* image = nullptr;
+  if (gdiplus.GdipLoadImageFromStream(stream.get(), &image) != Gdiplus::Ok) return UniqueGdipImage();
+  return UniqueGdipImage(image);
 }

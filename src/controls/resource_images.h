@@ -7,9 +7,7 @@
 #include <ole2.h>
 #include <olectl.h>
 
-namespace Gdiplus {
-class Image;
-}
+#include "controls/gdiplus_api.h"
 
 // One OLE picture from a "JPEG" resource, with its size in device pixels and in HIMETRIC units.
 struct ResourcePicture {
@@ -26,6 +24,6 @@ int LoadJpegResource(ResourcePicture& target, WORD resourceId, HDC referenceDevi
 void ReleaseResourcePicture(ResourcePicture& target);
 // Draws the picture at (0, 0) with its pixel size; a record without a picture draws nothing.
 void RenderResourcePicture(const ResourcePicture& source, HDC target);
-// The "PNG" resource 175 as a new GDI+ image owned by the caller, or null (no image) when it
-// cannot be built: memory runs out, GDI+ did not start, or the resource does not decode.
-Gdiplus::Image* LoadPngResource();
+// The "PNG" resource 175 as a new GDI+ image, or none when it cannot be built: memory runs out,
+// GDI+ could not be loaded or did not start, or the resource does not decode.
+UniqueGdipImage LoadPngResource();

@@ -29,9 +29,11 @@ void RestrictLibrarySearch() {
 
 HMODULE LoadSystemLibrary(const char* name) {
   if (SystemSearchAvailable()) return ::LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  // Without the search flags a full path is the only way to name the system folder's copy.
+  // Without the search flags a full path is the only way to name the system folder's copy, and
+  // the altered search order looks for the libraries that copy needs in its own folder before
+  // the program's.
   char folder[MAX_PATH] = {};
   const UINT length = ::GetSystemDirectoryA(folder, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return nullptr;
-  return ::LoadLibraryA((std::string(folder, length) + "\\" + name).c_str());
+  return ::LoadLibraryExA((std::string(folder, length) + "\\" + name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }

@@ -6,10 +6,10 @@
 // known DLLs, and it resolves a program's import table before any of the program's code runs.
 // So the rule has two halves:
 //
-// - The import table names known DLLs only (kernel32, user32, gdi32, advapi32, shell32, ole32,
-//   oleaut32, ws2_32, msvcrt, gdiplus, shlwapi, comdlg32, imm32...). Never link any other system
-//   library (-lwininet, -liphlpapi, -lcomctl32, -lbcrypt, -lcrypt32...); the import-table test
-//   (tests/e2e/check_imports.sh) fails when one appears.
+// - The import table names Windows 7's known DLLs only (kernel32, user32, gdi32, advapi32,
+//   shell32, ole32, oleaut32, ws2_32, msvcrt, shlwapi, comdlg32, imm32...). Never link any other
+//   system library (-lwininet, -liphlpapi, -lcomctl32, -lbcrypt, -lcrypt32, -lgdiplus...); the
+//   import-table test (tests/e2e/check_imports.sh) fails when one appears.
 // - RestrictLibrarySearch() is the first thing the program does. Every other library is loaded
 //   after it, through LoadSystemLibrary, SystemFunction or a table of SystemFunctions (see
 //   fetch/wininet_api.h). A library added later follows the same pattern: a table like

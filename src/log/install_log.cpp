@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "files/folders.h"
+#include "files/safe_file.h"
+#include "text/gbk_text.h"
 #include "text/log_text.h"
 #include "framework/handle.h"
 #include "installer_config.h"
@@ -54,10 +56,11 @@ bool OpenInstallLog(const std::string& path) {
   log.file.reset();
   log.path.clear();
   MakeSureFolderPathExists(path);
-  ::MoveFileExA(path.c_str(), PreviousLogPath(path).c_str(), MOVEFILE_REPLACE_EXISTING);
+  // The user's temporary folder is the user's to change: the log and its rotation go through
+  // handles of the files themselves, never through a link planted under their names.
+  RenameFileSafely(path, FileNameOf(PreviousLogPath(path)));
   // Read sharing lets a script follow the log while the installer writes it.
-  log.file.reset(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  log.file = OpenFileSafely(path, GENERIC_WRITE, FILE_SHARE_READ, true, nullptr);
   if (!log.file) return false;
   log.path = path;
   return true;

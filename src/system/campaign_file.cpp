@@ -5,6 +5,8 @@
 #include <new>
 
 #include "files/folders.h"
+#include "files/safe_file.h"
+#include "log/install_log.h"
 #include "framework/handle.h"
 #include "system/campaign_text.h"
 #include "system/product_id.h"
@@ -13,9 +15,13 @@ void WriteProductIdXml(const std::string& installDir) {
   const std::string text = FormatProductIdXml(PRODUCT_ID);
   const std::string path = installDir + "\\data\\productid.xml";
   MakeSureFolderPathExists(path);
-  UniqueFile file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return;
+  // The data folder stays writable by the users, for the product's own data.
+  std::string refusal;
+  UniqueFile file = OpenFileSafely(path, GENERIC_WRITE, 0, true, &refusal);
+  if (!file) {
+    LogLine(path + " not written: " + refusal);
+    return;
+  }
   DWORD written = 0;
   ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }

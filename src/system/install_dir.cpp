@@ -4,9 +4,11 @@
 #include <shlobj.h>
 
 #include "files/folders.h"
+#include "files/protected_folder_rules.h"
 #include "framework/handle.h"
 #include "system/install_dir_rules.h"
 #include "system/shortcuts.h"
+#include "text/gbk_text.h"
 
 namespace {
 
@@ -22,14 +24,19 @@ std::string ProgramFilesFolder() {
 }
 
 // Creating (and at once deleting) a file is the one reliable test of write access: attributes
-// and ACLs do not tell what an elevated process may do.
+// and ACLs do not tell what an elevated process may do. The probe is always a new file that
+// deletes itself, and a link at its name is never followed, so it can neither empty nor delete
+// anybody's file.
 bool CanCreateFileAt(const std::string& path) {
-  UniqueFile probe(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!probe) return false;
-  probe.reset();
-  ::DeleteFileA(path.c_str());
-  return true;
+  const auto create = [&path] {
+    return UniqueFile(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_DELETE_ON_CLOSE,
+                                    nullptr));
+  };
+  UniqueFile probe = create();
+  // A probe left by a run that was ended by force; deleting a name never touches a link's target.
+  if (!probe && ::GetLastError() == ERROR_FILE_EXISTS && ::DeleteFileA(path.c_str())) probe = create();
+  return static_cast<bool>(probe);
 }
 
 }  // namespace
@@ -52,12 +59,31 @@ int Is64BitWindows() {
 std::string GetDefaultInstallDir(int32_t& perMachine) {
   perMachine = 0;
   const std::string candidate = MachineWideCandidate(ProgramFilesFolder());
-  // The last component counts as a file name here: this creates the maker folder only.
-  MakeSureFolderPathExists(candidate);
+  // The maker folder only; were it left with the drive root's rights, every user could change it.
+  const std::string makerDir = CutAtLastBackslash(candidate);
+  if (::GetFileAttributesA(makerDir.c_str()) == INVALID_FILE_ATTRIBUTES) PrepareFolder(makerDir, kProtectedFolderSddl);
   if (CanCreateFileAt(ProbeFileFor(candidate))) {
     perMachine = 1;
     return candidate;
   }
   const std::string appData = GetShellFolder(CSIDL_APPDATA);
   return appData.empty() ? std::string() : appData + kProductSubPath;
+}
+
+FolderPreparation PrepareInstallFolder(const std::string& installDir, int32_t perMachine) {
+  return PrepareFolder(installDir, perMachine ? kProtectedFolderSddl : nullptr);
+}
+
+FolderPreparation PrepareStagingFolder(const std::string& installDir, const std::string& stagingDir,
+                                       int32_t perMachine) {
+  if (!perMachine) return PrepareFolder(stagingDir, nullptr);
+  if (!IsPathInside(stagingDir, installDir)) {
+    return MakeSureFolderPathExists(stagingDir + "\\") ? FolderPreparation::kReady : FolderPreparation::kFailed;
+  }
+  const std::string dataDir = installDir + "\\data";
+  if (IsPathInside(stagingDir, dataDir)) {
+    const FolderPreparation data = PrepareFolder(dataDir, kUserDataFolderSddl);
+    if (data != FolderPreparation::kReady) return data;
+  }
+  return PrepareFolder(stagingDir, kProtectedFolderSddl);
 }

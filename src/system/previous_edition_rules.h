@@ -16,6 +16,26 @@ struct UninstallCommand {
 // after its first ".exe" (case-sensitive), or after its third byte when it has none.
 UninstallCommand SplitUninstallCommand(const std::string& command);
 
+// How the older edition's uninstaller is to be started by an installer that runs as
+// administrator. Its command comes from the registry, and a bare program name would be looked up
+// in the current folder first, which is the user's Downloads when the installer was opened there:
+// so only an absolute program is started, except the Windows Installer's own "msiexec" (any case,
+// with or without ".exe"), which means the system folder's copy. The program is the first, quoted
+// word of its command line, as every program expects, and it runs in its own folder.
+struct UninstallLaunch {
+  std::string program;      // absolute; empty when the command is not to be started
+  std::string commandLine;  // the quoted program followed by the argument text
+  std::string folder;       // the program's folder
+  std::string refusal;      // why it is not started, for the log; empty when it may be
+};
+
+// systemFolder is the system folder's path (GetSystemDirectory). Whether the program exists is
+// for the caller to check.
+UninstallLaunch PlanUninstallLaunch(const std::string& command, const std::string& systemFolder);
+
+// A path that names one place whatever the current folder and drive: "X:\..." or "\\...".
+bool IsAbsoluteWindowsPath(const std::string& path);
+
 // Whether needle occurs in text starting on a character boundary (GBK: a match may not begin at
 // the trail byte of a double-byte character). Case-sensitive. An empty needle occurs nowhere.
 bool ContainsGbkText(const std::string& text, const std::string& needle);

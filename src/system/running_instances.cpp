@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "framework/handle.h"
+#include "log/install_log.h"
 #include "system/previous_edition_rules.h"
+#include "system/shell_rights.h"
 #include "system/uninstall_entry.h"
 
 namespace {
@@ -56,7 +58,7 @@ std::string ImagePath(HANDLE process) {
 // process meanwhile; the id is read again once the handle is held, so that a window whose owner
 // ended just before the opening cannot lend its stale id to a newcomer.
 UniqueKernelHandle OpenWindowOwner(HWND window, DWORD processId) {
-  UniqueKernelHandle process(::OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, processId));
+  UniqueKernelHandle process(::OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
   DWORD owner = 0;
   if (process && (::GetWindowThreadProcessId(window, &owner) == 0 || owner != processId)) process.reset();
   return process;
@@ -100,6 +102,47 @@ BOOL CALLBACK CloseProductWindow(HWND window, LPARAM parameter) {
   return TRUE;
 }
 
+std::string SystemFolder() {
+  char folder[MAX_PATH] = {};
+  const UINT length = ::GetSystemDirectoryA(folder, sizeof folder);
+  return length > 0 && length < sizeof folder ? std::string(folder, length) : std::string();
+}
+
+bool IsExistingFile(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A command read from the machine's registry may run as administrator, as only administrators can
+// write it there; one read from the user's own registry, which any of the user's programs can
+// write, runs with the desktop shell's rights or not at all.
+bool StartOlderUninstaller(const std::string& command, bool machineCommand, PROCESS_INFORMATION* started) {
+  UninstallLaunch launch = PlanUninstallLaunch(command, SystemFolder());
+  if (launch.refusal.empty() && !IsExistingFile(launch.program)) launch.refusal = "no such program";
+  if (!launch.refusal.empty()) {
+    LogLine("Older edition's uninstaller not started (" + launch.refusal + "): " + command);
+    return false;
+  }
+  if (!machineCommand) {
+    if (StartWithShellRights(launch.program, launch.commandLine, launch.folder, SW_SHOWNORMAL, started)) return true;
+    LogLine("Older edition's uninstaller not started (the user's command, and no desktop shell to start it): " +
+            command);
+    return false;
+  }
+  std::vector<char> commandLine(launch.commandLine.begin(), launch.commandLine.end());
+  commandLine.push_back('\0');
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  if (::CreateProcessA(launch.program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       launch.folder.c_str(), &startup, started))
+    return true;
+  LogLine("Older edition's uninstaller could not be started (error " + std::to_string(::GetLastError()) +
+          "): " + command);
+  return false;
+}
+
 }  // namespace
 
 void SetPreviousEditionWaits(const PreviousEditionWaits& newWaits) { waits = newWaits; }
@@ -107,16 +150,8 @@ void SetPreviousEditionWaits(const PreviousEditionWaits& newWaits) { waits = new
 void RemovePreviousInstallation(int32_t perMachine) {
   const std::string command = ReadOldUninstallString(perMachine);
   if (command.empty()) return;
-  UninstallCommand split = SplitUninstallCommand(command);
-  std::vector<char> arguments(split.arguments.begin(), split.arguments.end());
-  arguments.push_back('\0');
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWNORMAL;
   PROCESS_INFORMATION started{};
-  if (::CreateProcessA(split.application.c_str(), arguments.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                       &startup, &started)) {
+  if (StartOlderUninstaller(command, perMachine != 0, &started)) {
     UniqueKernelHandle thread(started.hThread);
     UniqueKernelHandle process(started.hProcess);
     // One bound for both waits: a program whose first thread ends late gets only what is left of

@@ -2,12 +2,14 @@
 
 #include <windows.h>
 #include <shlobj.h>
-#include <shellapi.h>
 
 #include <initializer_list>
 #include <memory>
 
 #include "files/folders.h"
+#include "files/safe_file.h"
+#include "log/install_log.h"
+#include "system/desktop_shell.h"
 #include "framework/com_ptr.h"
 #include "framework/handle.h"
 #include "system/product_names.h"
@@ -35,25 +37,18 @@ bool PrepareLinkFolder(const std::string& folder, std::initializer_list<std::str
 // Text mode: each line ends in CR LF. Shared, so that other readers and writers of the log
 // neither block us nor are blocked.
 void AppendLogLines(std::initializer_list<std::string> lines) {
-  UniqueFile log(::CreateFileA(kLogPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!log) return;
+  // Any user may create files at the drive's root: a link or second name in the log's place would
+  // have the administrator's lines written into another file.
+  std::string refusal;
+  UniqueFile log = OpenFileSafely(kLogPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, false, &refusal);
+  if (!log) {
+    LogLine(std::string(kLogPath) + " not written: " + refusal);
+    return;
+  }
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   DWORD written = 0;
   ::WriteFile(log.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-}
-
-// Where the verb is unknown (Windows 10 dropped it, Wine never had it) the shell would otherwise
-// show an error box and hold the finalisation until someone closes it.
-void PinToTaskbar(const std::string& link) {
-  SHELLEXECUTEINFOA request = {};
-  request.cbSize = sizeof request;
-  request.fMask = SEE_MASK_FLAG_NO_UI;
-  request.lpVerb = "taskbarpin";
-  request.lpFile = link.c_str();
-  request.nShow = SW_SHOW;
-  ::ShellExecuteExA(&request);
 }
 
 }  // namespace
@@ -105,7 +100,7 @@ void CreateQuickLaunchShortcut(const std::string& installDir, bool quickLaunchTi
   const std::string folder = GetQuickLaunchFolder();
   if (!PrepareLinkFolder(folder, {kProductLink})) return;
   CreateShellLink(folder, installDir + kProgramFile, kProductLink);
-  PinToTaskbar(folder + "\\" + kProductLink);
+  AskShellForTaskbarVerb(folder + "\\" + kProductLink, "taskbarpin");
 }
 
 void CreateStartMenuShortcuts(const std::string& installDir) {

@@ -16,6 +16,7 @@
 #include "resources/resource.h"
 #include "support/child_process.h"
 #include "support/dialog_driver.h"
+#include "support/host_links.h"
 #include "support/scratch_folder.h"
 #include "support/test_server_client.h"
 #include "support/ui_test_support.h"
@@ -269,25 +270,52 @@ void ExpectNothingStarted(CInstalDlg& dialog, HWND window) {
   EXPECT_FALSE(::KillTimer(window, kProgressTimer)) << "the progress timer was started";
 }
 
-TEST(MainWindowCommands, AnInstallFolderThatCannotBeMadeStopsWithTheStopIcon) {
+// A folder that cannot be made, or something other than a real folder in the install folder's
+// place: the stop icon, the ready page, and nothing written behind it. A link would have the
+// administrator's installation land wherever a standard user pointed it.
+TEST(MainWindowCommands, AnInstallFolderThatCannotBeMadeOrIsNoRealFolderStopsWithTheStopIcon) {
   ScratchFolder scratch("folder_failure");
   ASSERT_TRUE(WriteBytes(scratch / "a-file", "in the way"));
-  const std::string installDir = scratch / "a-file\\Tolvar";
-
-  MessageBoxFace shown;
-  RunWindow([&](CInstalDlg& dialog, HWND window) {
-    dialog.installDirText = installDir;
-    DialogDriver box([&](HWND message) {
-      shown = ReadMessageBox(message, kInstallDirFailed);
-      ::SendMessageA(message, WM_COMMAND, IDOK, 0);
+  const std::string elsewhere = scratch / "elsewhere";
+  ASSERT_TRUE(::CreateDirectoryA(elsewhere.c_str(), nullptr));
+  ASSERT_TRUE(MakeJunction(scratch / "linked", elsewhere));
+  const struct {
+    const char* installDir;  // below the scratch folder
+    int32_t perMachine;
+  } cases[] = {
+      {"a-file\\Tolvar", 0},
+      {"a-file", 1},
+      {"a-file", 0},
+      {"linked", 1},
+      {"linked\\Tolvar", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.installDir) + ", perMachine " + std::to_string(c.perMachine));
+    MessageBoxFace shown;
+    RunWindow([&](CInstalDlg& dialog, HWND window) {
+      dialog.installDirText = scratch / c.installDir;
+      dialog.perMachine = c.perMachine;
+      DialogDriver box([&](HWND message) {
+        shown = ReadMessageBox(message, kInstallDirFailed);
+        ::SendMessageA(message, WM_COMMAND, IDOK, 0);
+      });
+      Command(window, IDC_INSTALL);
+      ExpectNothingStarted(dialog, window);
     });
-    Command(window, IDC_INSTALL);
-    ExpectNothingStarted(dialog, window);
-  });
-  EXPECT_TRUE(shown.hasText) << kInstallDirFailed;
-  // The system's stop icon is one shared icon.
-  EXPECT_EQ(shown.icon, ::LoadIconA(nullptr, IDI_HAND));
-  EXPECT_EQ(ReadBytes(scratch / "a-file"), "in the way");
+    EXPECT_TRUE(shown.hasText) << kInstallDirFailed;
+    // The system's stop icon is one shared icon.
+    EXPECT_EQ(shown.icon, ::LoadIconA(nullptr, IDI_HAND));
+    EXPECT_EQ(ReadBytes(scratch / "a-file"), "in the way");
+    WIN32_FIND_DATAA found;
+    UniqueFind behind(::FindFirstFileA((elsewhere + "\\*.*").c_str(), &found));
+    int entries = 0;
+    if (behind) {
+      do ++entries;
+      while (::FindNextFileA(behind.get(), &found));
+    }
+    EXPECT_EQ(entries, 2) << "something was written behind the link";
+  }
+  RemoveLink(scratch / "linked");
 }
 
 TEST(MainWindowCommands, AStagingFolderThatCannotBeMadeKeepsTheInstallFolder) {

@@ -63,11 +63,13 @@ TEST_F(ResourceImages, ReleasingTwiceReleasesOnce) {
 }
 
 TEST_F(ResourceImages, MarkLoadsAsA250PixelImage) {
-  std::unique_ptr<Gdiplus::Image> mark(LoadPngResource());
-  ASSERT_NE(mark, nullptr);
-  EXPECT_EQ(mark->GetLastStatus(), Gdiplus::Ok);
-  EXPECT_EQ(mark->GetWidth(), 250u);
-  EXPECT_EQ(mark->GetHeight(), 250u);
+  const UniqueGdipImage mark = LoadPngResource();
+  ASSERT_TRUE(mark);
+  UINT width = 0, height = 0;
+  EXPECT_EQ(GdiPlus().GdipGetImageWidth(mark.get(), &width), Gdiplus::Ok);
+  EXPECT_EQ(GdiPlus().GdipGetImageHeight(mark.get(), &height), Gdiplus::Ok);
+  EXPECT_EQ(width, 250u);
+  EXPECT_EQ(height, 250u);
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 # time instead (src/framework/system_library.h). A known DLL always comes from the system.
 #   check_imports.sh <program.exe>...
 set -euo pipefail
-# The known DLLs these programs may import.
+# The known DLLs of Windows 7 that these programs may import (gdiplus.dll is none).
 allowed="kernel32.dll user32.dll gdi32.dll advapi32.dll shell32.dll ole32.dll oleaut32.dll ws2_32.dll msvcrt.dll
-gdiplus.dll shlwapi.dll comdlg32.dll imm32.dll"
+shlwapi.dll comdlg32.dll imm32.dll"
 status=0
 for program in "$@"; do
   imports=$(i686-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)

@@ -54,6 +54,13 @@ constexpr DWORD kExitCodeOnRequest = 2;  // main.exe's, after agreeing to exit
 
 inline std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The user's temporary folder, with its final backslash, where the installer's log is kept.
+inline std::string TempFolder() {
+  char folder[MAX_PATH + 1] = {};
+  const DWORD length = ::GetTempPathA(sizeof folder, folder);
+  return std::string(folder, length);
+}
+
 // The file name of the program that started process `id`, or "" when it cannot be told.
 inline std::string ParentProgram(DWORD id) {
   const HANDLE raw = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);

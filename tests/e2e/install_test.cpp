@@ -68,6 +68,14 @@ TEST_F(Install, FreshInstallIntoAChosenFolderLeavesEveryOutputAndStartsTheProduc
   }
 }
 
+// The user's Downloads folder, or "" when the profile is unknown.
+std::string DownloadsFolder() {
+  char profile[MAX_PATH] = {};
+  const DWORD profileLength = ::GetEnvironmentVariableA("USERPROFILE", profile, MAX_PATH);
+  if (profileLength == 0 || profileLength >= MAX_PATH) return std::string();
+  return std::string(profile, profileLength) + "\\Downloads";
+}
+
 // An elevated program started from the Downloads folder must load no library that lies beside it
 // (a web page can place one there unasked), and the uninstaller none from the temporary folder,
 // where its elevated second copy used to run from. Marker libraries (tests/e2e/markers) stand in
@@ -76,14 +84,12 @@ TEST_F(Install, FreshInstallIntoAChosenFolderLeavesEveryOutputAndStartsTheProduc
 // imports both, so Wine loads them before any code of a program runs, while Windows' user32
 // imports neither; no program could keep them out under Wine, and on Windows none has to.
 TEST_F(Install, FromTheDownloadsFolderTheInstallerAndTheUninstallerLoadNoLibraryPlacedBesideThem) {
-  char profile[MAX_PATH] = {};
-  const DWORD profileLength = ::GetEnvironmentVariableA("USERPROFILE", profile, MAX_PATH);
-  ASSERT_TRUE(profileLength > 0 && profileLength < MAX_PATH);
+  const std::string downloads = DownloadsFolder();
+  ASSERT_FALSE(downloads.empty());
   char temp[MAX_PATH] = {};
   const DWORD tempLength = ::GetTempPathA(MAX_PATH, temp);
   ASSERT_TRUE(tempLength > 1 && tempLength < MAX_PATH);
   AddedFolders added;
-  const std::string downloads = std::string(profile, profileLength) + "\\Downloads";
   ASSERT_TRUE(added.Create(downloads));
   const std::string installer = downloads + "\\Instal.exe";
   ASSERT_TRUE(::CopyFileA(InstalProcess::ExecutablePath().c_str(), installer.c_str(), FALSE));
@@ -344,7 +350,9 @@ TEST_F(Install, AReinstallFirstRemovesTheOlderEditionAndEndsTheRunningProduct) {
   // copy has left on the exit request.
   const std::string uninstaller = ReadBytes(record);
   const std::string wizard = ReadBytes(record + ".wizard");
-  EXPECT_NE(uninstaller.find("\r\ncommandLine= -l0x0804 /run 300 /wizard 1500\r\n"), std::string::npos) << uninstaller;
+  EXPECT_NE(uninstaller.find("\r\ncommandLine=" + Quoted(setup) + " -l0x0804 /run 300 /wizard 1500\r\n"),
+            std::string::npos)
+      << uninstaller;
   EXPECT_NE(uninstaller.find("\r\nended="), std::string::npos) << "the uninstaller had not ended: " << uninstaller;
   EXPECT_NE(wizard.find("\r\nended="), std::string::npos) << "the wizard had not ended: " << wizard;
   EXPECT_TRUE(product.WaitForExit(0)) << "main.exe still ran";
@@ -354,6 +362,68 @@ TEST_F(Install, AReinstallFirstRemovesTheOlderEditionAndEndsTheRunningProduct) {
   ASSERT_NE(installing, nullptr);
   ASSERT_TRUE(WaitForPage(installing, kFinishedPage, kFinishTimeoutMs)) << DescribeInstaller(installing);
   ExpectInstalled(kProposedInstallDir, 1);
+}
+
+// Opened in Downloads, the installer must not run a program planted there under the bare name that
+// the older edition's command gives, nor, installing for the whole machine, a command the user's
+// own registry holds: any program of the user can write that, and the installer runs as
+// administrator. The installation itself goes on.
+TEST_F(Install, TheOlderEditionsCommandNeverRunsAProgramPlantedInDownloadsNorOneTheUserRegistered) {
+  const std::string downloads = DownloadsFolder();
+  ASSERT_FALSE(downloads.empty());
+  AddedFolders added;
+  ASSERT_TRUE(added.Create(downloads));
+  const std::string installer = downloads + "\\Instal.exe";
+  const std::string planted = downloads + "\\setup.exe";
+  ASSERT_TRUE(::CopyFileA(InstalProcess::ExecutablePath().c_str(), installer.c_str(), FALSE));
+  ASSERT_TRUE(::CopyFileA((BinaryDir() + "\\fixtures\\setup.exe").c_str(), planted.c_str(), FALSE));
+  struct RemovedAtEnd {
+    std::vector<std::string> paths;
+    ~RemovedAtEnd() {
+      for (const std::string& path : paths) ::DeleteFileA(path.c_str());
+    }
+  } copies{{installer, planted}};
+  const std::string record = scratch_ / "older-edition.txt";
+  ::SetEnvironmentVariableA(kOlderEditionRecordVariable, record.c_str());
+  const std::vector<RegistryKey> keys = OlderEditionKeys();
+  ASSERT_TRUE(WriteRegistryText(keys[0], "UninstallString", "setup.exe /run 0"));
+  ASSERT_TRUE(WriteRegistryText(keys[2], "UninstallString", Quoted(planted) + " /run 0"));
+
+  char previous[MAX_PATH] = {};
+  ::GetCurrentDirectoryA(sizeof previous, previous);
+  ASSERT_TRUE(::SetCurrentDirectoryA(downloads.c_str()));
+  InstalProcess process(installer);
+  ::SetCurrentDirectoryA(previous);
+  HWND window = StartInstall(process, kProposedInstallDir);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(WaitForPage(window, kFinishedPage, kFinishTimeoutMs)) << DescribeInstaller(window);
+  EXPECT_FALSE(FileExists(record)) << "the planted program ran: " << ReadBytes(record);
+  EXPECT_NE(ReadBytes(TempFolder() + "Instal.log").find("Older edition's uninstaller not started"), std::string::npos);
+  ExpectInstalled(kProposedInstallDir, 0);
+  ::SetEnvironmentVariableA(kOlderEditionRecordVariable, nullptr);
+}
+
+// "c:\\log.txt" lies where any user may create files, and data\\ stays writable by the users for
+// the product's own data: a second name planted there for another file must not make the
+// elevated installer write into that file. The installation goes on without them.
+TEST_F(Install, ASecondNamePlantedForTheDiagnosticLogOrTheCampaignFileLeavesItsFileUnchanged) {
+  const std::string logVictim = scratch_ / "log-victim.txt";
+  const std::string campaignVictim = scratch_ / "campaign-victim.txt";
+  const std::string campaignFile = std::string(kProposedInstallDir) + "\\data\\productid.xml";
+  ASSERT_TRUE(WriteBytes(logVictim, "a file of the system"));
+  ASSERT_TRUE(WriteBytes(campaignVictim, "another file of the system"));
+  ::DeleteFileA("c:\\log.txt");
+  ASSERT_TRUE(::CreateHardLinkA("c:\\log.txt", logVictim.c_str(), nullptr));
+  ASSERT_TRUE(MakeSureFolderPathExists(campaignFile));
+  ASSERT_TRUE(::CreateHardLinkA(campaignFile.c_str(), campaignVictim.c_str(), nullptr));
+
+  ASSERT_NO_FATAL_FAILURE(InstallAndClose());
+  EXPECT_EQ(ReadBytes(logVictim), "a file of the system");
+  EXPECT_EQ(ReadBytes(campaignVictim), "another file of the system");
+  ExpectProductFiles(kProposedInstallDir);
+  const std::string log = ReadBytes(TempFolder() + "Instal.log");
+  EXPECT_NE(log.find("c:\\log.txt not written: it has 2 names"), std::string::npos) << log;
+  EXPECT_NE(log.find("productid.xml not written: it has 2 names"), std::string::npos) << log;
 }
 
 TEST_F(Install, TheUninstallerRemovesWhatTheInstallerMade) {

@@ -12,12 +12,6 @@ constexpr DWORD kExitFilesInUse = 4;
 constexpr DWORD kExitAlreadyRunning = 5;
 constexpr char kAlreadyRunning[] = "已有一个安装程序正在运行";
 
-std::string TempFolder() {
-  char folder[MAX_PATH + 1] = {};
-  const DWORD length = ::GetTempPathA(sizeof folder, folder);
-  return std::string(folder, length);
-}
-
 // How a silent run went: its exit code, and the most top-level windows (hidden ones included)
 // it had at any moment while it was watched.
 struct WatchedRun {
@@ -84,19 +78,24 @@ TEST_F(Install, SilentBadSwitchesExitOneAndTheDefaultLogKeepsThePreviousRun) {
   EXPECT_NE(ReadBytes(log + ".old").find("unknown switch: /FIRST"), std::string::npos) << ReadBytes(log + ".old");
 }
 
-TEST_F(Install, SilentInstallExitsTwoWhenTheFolderCannotBeMade) {
-  // A file stands where a parent folder would have to be.
+TEST_F(Install, SilentInstallExitsTwoWhenAFileStandsInTheFoldersPlaceOrOnItsWay) {
+  // A file stands where a parent folder would have to be, or where the install folder would.
   const std::string blocker = scratch_ / "a file";
   ASSERT_TRUE(WriteBytes(blocker, "not a folder"));
-  const std::string log = scratch_ / "folder.log";
-  InstalProcess installer(InstalProcess::ExecutablePath(), "/S /LOG=" + log + " /D=" + blocker + "\\Tolvar");
-  const WatchedRun run = Watch(installer, kStepTimeoutMs);
-  ASSERT_TRUE(run.ended);
-  EXPECT_EQ(run.exitCode, kExitFolderFailed) << ReadBytes(log);
-  EXPECT_EQ(run.mostWindows, 0);
-  EXPECT_NE(ReadBytes(log).find("the install folder cannot be created: " + blocker + "\\Tolvar"), std::string::npos)
-      << ReadBytes(log);
-  EXPECT_EQ(ProductFileRequests(), 0);
+  for (const std::string& installDir : {blocker + "\\Tolvar", blocker}) {
+    SCOPED_TRACE(installDir);
+    const std::string log = scratch_ / "folder.log";
+    InstalProcess installer(InstalProcess::ExecutablePath(), "/S /LOG=" + log + " /D=" + installDir);
+    const WatchedRun run = Watch(installer, kStepTimeoutMs);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, kExitFolderFailed) << ReadBytes(log);
+    EXPECT_EQ(run.mostWindows, 0);
+    EXPECT_NE(ReadBytes(log).find("the install folder is a file or a link, or lies behind one: " + installDir),
+              std::string::npos)
+        << ReadBytes(log);
+    EXPECT_EQ(ReadBytes(blocker), "not a folder");
+    EXPECT_EQ(ProductFileRequests(), 0);
+  }
 }
 
 TEST_F(Install, SilentInstallGivesUpAfterItsTimeOutWithExitThree) {

@@ -15,6 +15,7 @@
 #include "e2e/installation.h"
 #include "framework/handle.h"
 #include "shell_paths.h"
+#include "support/host_links.h"
 #include "support/remote_window.h"
 #include "support/scratch_folder.h"
 #include "support/ui_test_support.h"
@@ -49,101 +50,6 @@ bool WriteStagingRecords(const std::string& staging, const std::string& folder, 
   return WriteBytes(staging + "\\md5.txt", list) &&
          WriteBytes(staging + "\\update.ini", "[Version]\r\nFolder=r1\r\nVersion=1.0.0\r\n") &&
          WriteBytes(staging + "\\version.ini", "[VersionInfo]\r\nCurrentVersion=1.0.0\r\n");
-}
-
-// Starts a program of the host: Wine runs a Linux program that CreateProcess is given. Its
-// handle cannot be waited for, so the caller waits for what it does.
-bool StartHostProgram(const std::wstring& program, const std::wstring& arguments) {
-  std::wstring line = L"\"" + program + L"\" " + arguments;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION started{};
-  if (!::CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
-    return false;
-  ::CloseHandle(started.hThread);
-  ::CloseHandle(started.hProcess);
-  return true;
-}
-
-// The host's path of a Windows path under Wine, quoted; "" on Windows.
-std::wstring QuotedHostPath(const std::string& path) {
-  using UnixName = char*(__cdecl*)(const wchar_t*);
-  const auto unixName = reinterpret_cast<UnixName>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  if (!unixName) return std::wstring();
-  char* name = unixName(AnsiToWide(path).c_str());
-  if (!name) return std::wstring();
-  std::wstring wide(static_cast<size_t>(::MultiByteToWideChar(CP_UTF8, 0, name, -1, nullptr, 0)), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, name, -1, &wide[0], static_cast<int>(wide.size()));
-  ::HeapFree(::GetProcessHeap(), 0, name);
-  wide.resize(wide.size() - 1);
-  return L"\"" + wide + L"\"";
-}
-
-// The data of a mount point (junction) reparse point, as the file system takes it.
-struct MountPointData {
-  DWORD tag;
-  WORD dataLength;
-  WORD reserved;
-  WORD substituteOffset;
-  WORD substituteLength;
-  WORD printOffset;
-  WORD printLength;
-  wchar_t names[2 * MAX_PATH + 8];
-};
-
-bool IsLink(const std::string& path) {
-  const DWORD a = ::GetFileAttributesA(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-// Wine makes no links of its own, but shows a symbolic link of the host to a folder as Windows
-// shows a junction, a folder with FILE_ATTRIBUTE_REPARSE_POINT; one to a file it shows as that
-// file.
-bool MakeHostLink(const std::string& link, const std::string& target) {
-  const std::wstring hostTarget = QuotedHostPath(target);
-  const std::wstring hostLink = QuotedHostPath(link);
-  return !hostTarget.empty() && !hostLink.empty() &&
-         StartHostProgram(L"Z:\\bin\\ln", L"-s " + hostTarget + L" " + hostLink) &&
-         WaitUntil([&] { return FileExists(link); }, kTimeoutMs);
-}
-
-// A junction at `link` (a new folder) to the folder `target`; under Wine a host link.
-bool MakeJunction(const std::string& link, const std::string& target) {
-  if (!::CreateDirectoryA(link.c_str(), nullptr)) return false;
-  const std::wstring substitute = L"\\??\\" + AnsiToWide(target);
-  const std::wstring print = AnsiToWide(target);
-  MountPointData data{};
-  data.tag = IO_REPARSE_TAG_MOUNT_POINT;
-  data.substituteLength = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
-  data.printOffset = static_cast<WORD>(data.substituteLength + sizeof(wchar_t));
-  data.printLength = static_cast<WORD>(print.size() * sizeof(wchar_t));
-  std::copy(substitute.begin(), substitute.end(), data.names);
-  std::copy(print.begin(), print.end(), data.names + substitute.size() + 1);
-  data.dataLength = static_cast<WORD>(4 * sizeof(WORD) + data.printOffset + data.printLength + sizeof(wchar_t));
-  UniqueFile folder(::CreateFileA(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  DWORD returned = 0;
-  if (folder && ::DeviceIoControl(folder.get(), FSCTL_SET_REPARSE_POINT, &data, data.dataLength + 8, nullptr, 0,
-                                  &returned, nullptr))
-    return true;
-  folder.reset();
-  ::RemoveDirectoryA(link.c_str());
-  return MakeHostLink(link, target) && IsLink(link);
-}
-
-// A symbolic link to a file (Windows lets administrators make them); under Wine a host link.
-bool MakeFileLink(const std::string& link, const std::string& target) {
-  if (::CreateSymbolicLinkA(link.c_str(), target.c_str(), 0) && IsLink(link)) return true;
-  return MakeHostLink(link, target);
-}
-
-// Removes the link itself, never what it points to.
-void RemoveLink(const std::string& link) {
-  if (!FileExists(link) || ::RemoveDirectoryA(link.c_str()) || ::DeleteFileA(link.c_str())) return;
-  const std::wstring hostLink = QuotedHostPath(link);
-  if (!hostLink.empty() && StartHostProgram(L"Z:\\bin\\rm", L"-f " + hostLink))
-    WaitUntil([&] { return !FileExists(link); }, kTimeoutMs);
 }
 
 // Puts the link test's outside back as the clean-up of the prefix expects it: the link gone
@@ -254,8 +160,33 @@ void ExpectNothingOfTheInstallationLeft() {
   ExpectShortcutsAndEntriesGone();
 }
 
+// The uninstaller's temporary copies' folders below `base` ("C:\\Windows\\Temp\\").
+size_t CopyFoldersBelow(const std::string& base) {
+  size_t count = 0;
+  WIN32_FIND_DATAA found;
+  UniqueFind find(::FindFirstFileA((base + "Brenlo-uninstal-*").c_str(), &found));
+  if (find) {
+    do ++count;
+    while (::FindNextFileA(find.get(), &found));
+  }
+  return count;
+}
+
+std::string SystemTempFolder() {
+  char windows[MAX_PATH] = {};
+  const UINT length = ::GetSystemWindowsDirectoryA(windows, MAX_PATH);
+  return std::string(windows, length) + "\\Temp\\";
+}
+
+std::string UserTempFolder() {
+  char temp[MAX_PATH] = {};
+  return std::string(temp, ::GetTempPathA(MAX_PATH, temp));
+}
+
 TEST_F(Uninstaller, UnattendedRemovesTheFilesShortcutsAndEntries) {
   LayOut(kFolder);
+  const size_t systemCopies = CopyFoldersBelow(SystemTempFolder());
+  const size_t userCopies = CopyFoldersBelow(UserTempFolder());
   ASSERT_EQ(Run(kFolder, "/S /report " + Quoted(report_)), 0u);
   const std::string report = WaitForReport();
   EXPECT_EQ(report.find("result=ok\r\n"), 0u) << report;
@@ -267,6 +198,10 @@ TEST_F(Uninstaller, UnattendedRemovesTheFilesShortcutsAndEntries) {
       << report;
   EXPECT_EQ(report.find("kept="), std::string::npos) << report;
   ExpectNothingOfTheInstallationLeft();
+  // Elevated (Wine runs it so), its working copy ran from a folder the user cannot change: one
+  // under the system's temporary folder, none under the user's own.
+  EXPECT_EQ(CopyFoldersBelow(SystemTempFolder()), systemCopies + 1);
+  EXPECT_EQ(CopyFoldersBelow(UserTempFolder()), userCopies);
 }
 
 TEST_F(Uninstaller, KeepsWhatTheInstallationDidNotMakeAndNamesIt) {

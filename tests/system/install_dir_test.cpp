@@ -51,6 +51,24 @@ TEST(InstallDirTest, FallsBackToApplicationDataWhenTheProbeCannotBeCreated) {
   EXPECT_TRUE(IsFolder(kProbe)) << "what blocked the probe is left alone";
 }
 
+// Any user may create files in a maker folder that an earlier build left with the drive root's
+// rights: a second name for another file planted under the probe's name must neither empty nor
+// remove that file.
+TEST(InstallDirTest, TheProbeLeavesAFilePlantedUnderItsNameAsItWas) {
+  ScratchFolder scratch("install_dir_probe");
+  const std::string victim = scratch / "victim.txt";
+  ASSERT_TRUE(WriteBytes(victim, "a file of the system"));
+  AddedFolders added;
+  ASSERT_TRUE(added.Create(kMakerFolder));
+  ASSERT_TRUE(::CreateHardLinkA(kProbe, victim.c_str(), nullptr));
+
+  int32_t perMachine = -1;
+  EXPECT_EQ(GetDefaultInstallDir(perMachine), kProductFolder);
+  EXPECT_EQ(perMachine, 1);
+  EXPECT_EQ(ReadBytes(victim), "a file of the system");
+  ::DeleteFileA(kProbe);
+}
+
 TEST(InstallDirTest, SeesSixtyFourBitWindowsFromThisThirtyTwoBitProcess) {
   BOOL wow64 = FALSE;
   ASSERT_TRUE(::IsWow64Process(::GetCurrentProcess(), &wow64));

@@ -31,6 +31,50 @@ TEST(UninstallCommandSplit, SplitsAsTheProgramExpects) {
   }
 }
 
+TEST(UninstallLaunchPlan, StartsOnlyAbsoluteProgramsOrTheSystemsMsiexec) {
+  const std::string system = "C:\\Windows\\system32";
+  const struct {
+    const char* command;
+    const char* program;  // "" when refused
+    const char* commandLine;
+    const char* folder;
+  } cases[] = {
+      {"\"C:\\Old Soft\\setup.exe\" -runfromtemp", "C:\\Old Soft\\setup.exe", "\"C:\\Old Soft\\setup.exe\" -runfromtemp",
+       "C:\\Old Soft"},
+      {"C:\\Old\\setup.exe -remove", "C:\\Old\\setup.exe", "\"C:\\Old\\setup.exe\" -remove", "C:\\Old"},
+      {"c:\\setup.exe", "c:\\setup.exe", "\"c:\\setup.exe\"", "c:\\"},
+      {"\\\\server\\share\\un.exe /q", "\\\\server\\share\\un.exe", "\"\\\\server\\share\\un.exe\" /q",
+       "\\\\server\\share"},
+      // 乗 (81 5C) ends in a backslash byte that is no separator: the folder keeps the character.
+      {"C:\\旧乗\\un.exe", "C:\\旧乗\\un.exe", "\"C:\\旧乗\\un.exe\"", "C:\\旧乗"},
+      // The Windows Installer in any spelling is the system folder's copy, never a file of that
+      // name in the current folder.
+      {"MsiExec.exe /X{44F7BB70-A27D-4DBB-A7D4-A05F1B3C2748}", "C:\\Windows\\system32\\msiexec.exe",
+       "\"C:\\Windows\\system32\\msiexec.exe\" /X{44F7BB70-A27D-4DBB-A7D4-A05F1B3C2748}", "C:\\Windows\\system32"},
+      {"msiexec /x{1}", "C:\\Windows\\system32\\msiexec.exe", "\"C:\\Windows\\system32\\msiexec.exe\" /x{1}",
+       "C:\\Windows\\system32"},
+      {"MSIEXEC", "C:\\Windows\\system32\\msiexec.exe", "\"C:\\Windows\\system32\\msiexec.exe\"",
+       "C:\\Windows\\system32"},
+      {"\"msiexec.exe\" /x{1}", "C:\\Windows\\system32\\msiexec.exe",
+       "\"C:\\Windows\\system32\\msiexec.exe\" /x{1}", "C:\\Windows\\system32"},
+      // Relative names would be looked up in the current folder: never started.
+      {"setup.exe /remove", "", "", ""},
+      {"\"Old\\setup.exe\" /remove", "", "", ""},
+      {"C:setup.exe", "", "", ""},
+      {"\\Old\\setup.exe", "", "", ""},
+      {"msiexec2.exe /x", "", "", ""},
+      {"RunDll32 old.dll", "", "", ""},
+      {"", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    const UninstallLaunch launch = PlanUninstallLaunch(c.command, system);
+    EXPECT_EQ(launch.program, c.program) << c.command;
+    EXPECT_EQ(launch.commandLine, c.commandLine) << c.command;
+    EXPECT_EQ(launch.folder, c.folder) << c.command;
+    EXPECT_EQ(launch.refusal.empty(), *c.program != '\0') << c.command;
+  }
+}
+
 TEST(GbkContainment, MatchesOnlyOnCharacterBoundaries) {
   EXPECT_TRUE(ContainsGbkText("Brenlo 行情", "Brenlo"));
   EXPECT_TRUE(ContainsGbkText("安全卫士", "卫士"));

@@ -149,8 +149,10 @@ TEST_F(OlderEdition, TheRegisteredCommandRunsWithItsArgumentTextAndItsWizardIsWa
 
     const Record uninstaller = Uninstaller();
     const Record wizard = Wizard();
-    EXPECT_EQ(ValueOf(uninstaller, "commandLine", "<not started>"), c.arguments)
-        << "exactly the argument text, its leading blank included";
+    EXPECT_EQ(ValueOf(uninstaller, "commandLine", "<not started>"), Quoted(setup_) + c.arguments)
+        << "the quoted program, then exactly the argument text, its leading blank included";
+    EXPECT_EQ(ValueOf(uninstaller, "folder"), setup_.substr(0, setup_.rfind("\\setup.exe")))
+        << "started in its own folder";
     EXPECT_TRUE(std::stoul(ValueOf(uninstaller, "startupFlags", "0")) & STARTF_USESHOWWINDOW) << Describe(uninstaller);
     EXPECT_EQ(ValueOf(uninstaller, "showWindow"), "1") << "SW_SHOWNORMAL";
     EXPECT_EQ(ValueOf(wizard, "title"), kWizardTitle);
@@ -184,7 +186,7 @@ TEST_F(OlderEdition, IsLookedUpInTheWowBranchFirstThenInThePlainOne) {
     RemovePreviousInstallation(1);
     const Record uninstaller = Uninstaller();
     if (c.runsWith) {
-      EXPECT_EQ(ValueOf(uninstaller, "commandLine", "<not started>"), c.runsWith);
+      EXPECT_EQ(ValueOf(uninstaller, "commandLine", "<not started>"), Quoted(setup_) + c.runsWith);
       EXPECT_TRUE(uninstaller.count("ended")) << Describe(uninstaller);
     } else {
       EXPECT_TRUE(uninstaller.empty()) << "nothing registered, yet" << Describe(uninstaller);
@@ -242,6 +244,26 @@ TEST_F(OlderEdition, AnUninstallerThatCannotStartStillLeavesTheWizardItsTime) {
   RemovePreviousInstallation(0);
   EXPECT_TRUE(wizard.WaitForExit(0)) << "returned while the wizard was still up";
   EXPECT_TRUE(Uninstaller().empty()) << Describe(Uninstaller());
+}
+
+// A bare or relative program name would be looked up in the current folder, which is the user's
+// Downloads when the installer was opened there: a program of that name planted there never runs.
+TEST_F(OlderEdition, ARelativeProgramIsNeverLookedUpInTheCurrentFolder) {
+  const std::string downloads = scratch_ / "Downloads";
+  ASSERT_TRUE(CopyProgram(setup_, downloads + "\\setup.exe"));
+  ASSERT_TRUE(CopyProgram(setup_, downloads + "\\Old\\setup.exe"));
+  char previous[MAX_PATH] = {};
+  ::GetCurrentDirectoryA(sizeof previous, previous);
+  ASSERT_TRUE(::SetCurrentDirectoryA(downloads.c_str()));
+  for (const char* command : {"setup.exe /run 0", "\"setup.exe\" /run 0", "Old\\setup.exe /run 0"}) {
+    SCOPED_TRACE(command);
+    Register(HKEY_LOCAL_MACHINE, kWowUninstall, command);
+    RemovePreviousInstallation(1);
+    EXPECT_TRUE(Uninstaller().empty()) << "the planted program ran:" << Describe(Uninstaller());
+    ForgetRuns();
+    Unregister();
+  }
+  ::SetCurrentDirectoryA(previous);
 }
 
 // What the installer should leave of a copy of main.exe.

@@ -10,9 +10,9 @@
 // counts, every "left=" path and every "kept=" path), under a temporary name renamed at the end.
 //
 // A running program cannot delete its own file, so the copy in the install folder copies itself
-// into a folder of its own under the temporary folder (see worker_copy.h), starts that copy with
+// into a folder of its own under a temporary folder (see worker_copy.h), starts that copy with
 // the folder and its own process id, and ends; the copy waits for it to be gone, then removes the
-// installation without asking again. Only a copy that runs from below the temporary folder takes
+// installation without asking again. Only a copy that runs from below that temporary folder takes
 // "/folder" so; given to any other, the working copy's switches are ignored and it checks and
 // asks as always. The temporary copy is deleted at the next restart. Both copies load libraries
 // from the system folder only. Exit codes: 0 done (or handed to the copy), 1 refused,
@@ -47,12 +47,6 @@ std::string OwnPath() {
   char path[MAX_PATH] = {};
   const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
   return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
-}
-
-std::string TempFolder() {
-  char temp[MAX_PATH] = {};
-  const DWORD length = ::GetTempPathA(MAX_PATH, temp);
-  return length > 0 && length < MAX_PATH ? std::string(temp, length) : std::string();
 }
 
 void WriteReport(const std::string& path, const std::string& result, const std::string& folder,
@@ -97,7 +91,8 @@ int StartFromInstallFolder(UninstallOptions options, const std::string& ownPath)
     return kExitCancelled;
   }
 
-  const std::string worker = CopyIntoFreshFolder(ownPath);
+  WorkerCopy copy = CopyIntoFreshFolder(ownPath);
+  const std::string& worker = copy.path;
   if (worker.empty()) {
     Tell(options, kCannotStart, MB_ICONSTOP);
     WriteReport(options.reportPath, "failed", folder, UninstallReport{});
@@ -114,6 +109,7 @@ int StartFromInstallFolder(UninstallOptions options, const std::string& ownPath)
   const std::string workerFolder = worker.substr(0, worker.find_last_of('\\'));
   if (!::CreateProcessA(worker.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr, workerFolder.c_str(),
                         &startup, &started)) {
+    copy.held.reset();
     ::DeleteFileA(worker.c_str());
     ::RemoveDirectoryA(workerFolder.c_str());
     Tell(options, kCannotStart, MB_ICONSTOP);
@@ -175,7 +171,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return kExitUsage;
   }
   const std::string ownPath = OwnPath();
-  if (!options.folder.empty() && RunsAsTemporaryCopy(ownPath, TempFolder(), options.folder))
+  if (!options.folder.empty() && RunsAsTemporaryCopy(ownPath, CopiesBaseFolder(), options.folder))
     return RemoveInstallation(options, ownPath);
   return StartFromInstallFolder(options, ownPath);
 }

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 #include <objbase.h>
-#include <shellapi.h>
 #include <shlobj.h>
 
 #include "release/download_job.h"
@@ -11,6 +10,7 @@
 #include "release/release_rules.h"
 #include "framework/handle.h"
 #include "shell_paths.h"
+#include "system/desktop_shell.h"
 #include "uninstall_rules.h"
 
 namespace {
@@ -46,18 +46,6 @@ void RemoveLinkTo(const std::string& linkPath, const std::string& target, Uninst
   } else {
     report.leftBehind.push_back(linkPath);
   }
-}
-
-// Windows keeps a pinned copy of the link for the taskbar; the shell removes it on this verb.
-// A shell without the verb must not show an error box, so no user interface is allowed.
-void UnpinFromTaskbar(const std::string& linkPath) {
-  SHELLEXECUTEINFOA info = {};
-  info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_FLAG_NO_UI;
-  info.lpVerb = "taskbarunpin";
-  info.lpFile = linkPath.c_str();
-  info.nShow = SW_SHOW;
-  ::ShellExecuteExA(&info);
 }
 
 // Removes what the installation made in the folder, then the folder when nothing is left in it.
@@ -156,7 +144,7 @@ void RemoveShortcuts(const std::string& folder, UninstallReport& report) {
   const std::string appData = ShellFolderPath(CSIDL_APPDATA);
   if (!appData.empty()) {
     const std::string quickLaunch = appData + kQuickLaunchSuffix + "\\" + kLinkName;
-    if (IsFile(quickLaunch) && SamePathIgnoringCase(ReadLinkTarget(quickLaunch), program)) UnpinFromTaskbar(quickLaunch);
+    if (IsFile(quickLaunch) && SamePathIgnoringCase(ReadLinkTarget(quickLaunch), program)) AskShellForTaskbarVerb(quickLaunch, "taskbarunpin");
     RemoveLinkTo(quickLaunch, program, report);
   }
 

@@ -2,8 +2,11 @@
 
 #include <objbase.h>
 #include <windows.h>
+#include <sddl.h>
 
 #include <cstdio>
+
+#include "files/protected_folder_rules.h"
 
 namespace {
 
@@ -32,29 +35,79 @@ bool IsFreshFolderName(const std::string& folder) {
   return slash != std::string::npos && folder.compare(slash + 1, sizeof kFolderPrefix - 1, kFolderPrefix) == 0;
 }
 
+bool RunsElevated() {
+  HANDLE raw = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
+  const UniqueKernelHandle token(raw);
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  return ::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
+         elevation.TokenIsElevated != 0;
+}
+
+std::string UserTempFolder() {
+  char temp[MAX_PATH] = {};
+  const DWORD length = ::GetTempPathA(MAX_PATH, temp);
+  return length > 0 && length < MAX_PATH ? std::string(temp, length) : std::string();
+}
+
+std::string SystemTempFolder() {
+  char windows[MAX_PATH] = {};
+  const UINT length = ::GetSystemWindowsDirectoryA(windows, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return std::string();
+  std::string folder(windows, length);
+  if (folder.back() != '\\') folder += '\\';
+  return folder + "Temp\\";
+}
+
+struct LocalFreeTraits {
+  using Value = PSECURITY_DESCRIPTOR;
+  static Value Invalid() { return nullptr; }
+  static void Close(Value v) { ::LocalFree(v); }
+};
+
 }  // namespace
 
-std::string CopyIntoFreshFolder(const std::string& ownPath) {
-  char temp[MAX_PATH] = {};
-  const DWORD tempLength = ::GetTempPathA(MAX_PATH, temp);
-  if (tempLength == 0 || tempLength >= MAX_PATH) return std::string();
+std::string CopiesBaseFolder() { return RunsElevated() ? SystemTempFolder() : UserTempFolder(); }
+
+WorkerCopy CopyIntoFreshFolder(const std::string& ownPath) {
+  const bool elevated = RunsElevated();
+  const std::string base = elevated ? SystemTempFolder() : UserTempFolder();
+  if (base.empty()) return WorkerCopy();
+  UniqueHandle<LocalFreeTraits> descriptor;
+  if (elevated) {
+    PSECURITY_DESCRIPTOR converted = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(kProtectedFolderSddl, SDDL_REVISION_1, &converted,
+                                                                 nullptr))
+      return WorkerCopy();
+    descriptor.reset(converted);
+  }
+  SECURITY_ATTRIBUTES attributes{};
+  attributes.nLength = sizeof attributes;
+  attributes.lpSecurityDescriptor = descriptor.get();
   for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
     const std::string name = RandomName();
-    if (name.empty()) return std::string();
-    const std::string folder = std::string(temp, tempLength) + kFolderPrefix + name;
+    if (name.empty()) return WorkerCopy();
+    const std::string folder = base + kFolderPrefix + name;
     // Fails when the folder exists: a folder someone else made could hold their files.
-    if (!::CreateDirectoryA(folder.c_str(), nullptr)) {
+    if (!::CreateDirectoryA(folder.c_str(), descriptor ? &attributes : nullptr)) {
       if (::GetLastError() == ERROR_ALREADY_EXISTS) continue;
-      return std::string();
+      return WorkerCopy();
     }
-    const std::string copy = folder + "\\" + kCopyName;
-    if (folder.size() + 1 + sizeof kCopyName - 1 < MAX_PATH && ::CopyFileA(ownPath.c_str(), copy.c_str(), TRUE))
-      return copy;
-    ::DeleteFileA(copy.c_str());
+    WorkerCopy copy;
+    copy.path = folder + "\\" + kCopyName;
+    if (folder.size() + 1 + sizeof kCopyName - 1 < MAX_PATH && ::CopyFileA(ownPath.c_str(), copy.path.c_str(), TRUE)) {
+      // Read sharing only: the loader may still open it to run it, nobody may write, rename or
+      // delete it.
+      copy.held.reset(::CreateFileA(copy.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (copy.held) return copy;
+    }
+    ::DeleteFileA(copy.path.c_str());
     ::RemoveDirectoryA(folder.c_str());
-    return std::string();
+    return WorkerCopy();
   }
-  return std::string();
+  return WorkerCopy();
 }
 
 void RemoveCopyAtRestart(const std::string& copyPath) {
