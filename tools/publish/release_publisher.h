@@ -6,6 +6,8 @@
 //   <release root>/<folder>/release.txt  with a signing key: the signed description (release_record.h)
 //   <release root>/<folder>/release.sig  and its signature
 //   <release root>/<folder>/....gz       compressed copies where they pay (see gzip_copy.h)
+//   <release root>/<folder>/patches.txt  with --patch-from: patches from older releases' files
+//   <release root>/<folder>/patches/...  and the patches (see patch_publisher.h)
 //
 // A published release folder is never changed afterwards: an installer in the middle of a
 // download keeps seeing one consistent release. The new folder is written under a temporary
@@ -41,6 +43,8 @@ struct PublishOutcome {
   size_t fileCount = 0;
   uint64_t serial = 0;                // of a signed release
   size_t compressedCount = 0;         // compressed copies written, md5.txt's included
+  size_t patchCount = 0;              // patches written (with --patch-from)
+  uint64_t patchBytes = 0;            // their sizes added up
 };
 
 // Refuses, writing nothing, when: the folder name is not a plain name of letters, digits, ".",
@@ -48,6 +52,10 @@ struct PublishOutcome {
 // product folder is missing or holds no file; a file or folder name cannot be installed on
 // Windows (see NameProblem), has no GBK form or cannot be carried by the list; two paths differ
 // only in letter case; a path below the install folder has more than 259 bytes in GBK; the
-// release folder exists; a signing key cannot be read or this build cannot sign. The version is
+// release folder exists; a signing key cannot be read or this build cannot sign; patches are
+// asked for and cannot be made (see CheckPatchSources). The version is
 // written to update.ini in GBK.
-PublishOutcome PublishRelease(const ReleaseRequest& request, const ReleaseSigning& signing = ReleaseSigning());
+// `patchFrom` names older release folders to offer patches from (see patch_publisher.h); empty:
+// no patches.
+PublishOutcome PublishRelease(const ReleaseRequest& request, const ReleaseSigning& signing = ReleaseSigning(),
+                              const std::vector<std::filesystem::path>& patchFrom = {});
