@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "digest/sha256.h"
+#include "patch/patch_list_format.h"
 #include "release/download_job.h"
 #include "release/release_public_keys.h"
 #include "framework/handle.h"
@@ -83,4 +85,14 @@ class InstallContext {
   std::string releasePublicKeys = ReleasePublicKeys();
   bool releaseVerified = false;
   uint64_t releaseSerial = 0;
+  // patches.txt as the verified release.txt names it (set with releaseVerified).
+  bool patchListSigned = false;
+  Sha256Digest patchListSha256{};
+  uint64_t patchListSize = 0;
+
+  // Updates by patch (patch_job.h): whether to use the patches a release offers, the build's
+  // setting unless a test changes it before the install thread starts; and the release's offer,
+  // written by the install thread before the workers start and only read after.
+  bool usePatches = INSTALLER_PATCHES != 0;
+  std::vector<PatchEntry> patches;
 };

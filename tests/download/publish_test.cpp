@@ -499,6 +499,7 @@ TEST(Publish, OffersPatchesFromOlderReleasesWhereTheyPay) {
     WriteFile(newer / path, contents.second);
   }
   ASSERT_TRUE(PublishRelease({older, release, "r1", "1"}).published);
+  EXPECT_EQ(ReadFile(release / "update.ini").find("Patches"), std::string::npos);
   const fs::path r1 = release / "r1";
   if (!CanMakePatches()) {
     const PublishOutcome refused = PublishRelease({newer, release, "r2", "2"}, {}, {r1});
@@ -515,6 +516,8 @@ TEST(Publish, OffersPatchesFromOlderReleasesWhereTheyPay) {
   ASSERT_TRUE(outcome.published) << outcome.error;
   const fs::path r2 = release / "r2";
 
+  // update.ini announces the patches, so that installers ask for patches.txt only then.
+  EXPECT_NE(ReadFile(release / "update.ini").find("Patches=1\r\n"), std::string::npos);
   const std::string list = ReadFile(r2 / "patches.txt");
   const std::vector<PatchEntry> entries = ParsePatchList(list);
   ASSERT_EQ(entries.size(), 2u) << list;

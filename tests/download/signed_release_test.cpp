@@ -56,17 +56,11 @@ const SignatureCase kCases[] = {
     {"built without a key, a signed release", "valid", "", 100, Expect::Installs},
 };
 
-class SignedReleaseTest : public ::testing::TestWithParam<SignatureCase> {
+class SignedReleaseTest : public TwoHostPhaseTest<SignatureCase> {
  protected:
   void SetUp() override {
     ASSERT_NE(std::getenv("INSTALLER_TEST_SIGNED"), nullptr) << "run through signed_release_fixture.sh";
-    ASSERT_TRUE(primary_.valid() && secondary_.valid()) << "run under with_servers.py with primary and secondary";
-    ASSERT_TRUE(primary_.Reset());
-    ASSERT_TRUE(secondary_.Reset());
-  }
-
-  void TearDown() override {
-    if (phase_) EndPhase(*phase_);
+    TwoHostPhaseTest::SetUp();
   }
 
   std::string KeysFor(const std::string& names) const {
@@ -86,10 +80,7 @@ class SignedReleaseTest : public ::testing::TestWithParam<SignatureCase> {
     return count;
   }
 
-  const TestServerClient primary_ = TestServerClient::FromEnvironment("PRIMARY");
-  const TestServerClient secondary_ = TestServerClient::FromEnvironment("SECONDARY");
   ScratchFolder install_{"signed_release"};
-  std::shared_ptr<DownloadPhase> phase_;
 };
 
 TEST_P(SignedReleaseTest, FromThePublisherToTheVerdict) {

@@ -259,7 +259,11 @@ bool Publish(const ReleaseRequest& request, const ReleaseSigning& signing, const
 
   const fs::path updateIni = request.releaseRoot / "update.ini";
   const fs::path updateIniNext = request.releaseRoot / ".update.ini.publishing";
-  if (!WriteTextFile(updateIniNext, "[Version]\r\nFolder=" + request.folder + "\r\nVersion=" + gbkVersion + "\r\n") ||
+  // Patches=1 tells installers that patches.txt is there to ask for; without it they ask for
+  // nothing more than before.
+  const std::string patchesLine = outcome.patchCount > 0 ? "Patches=1\r\n" : "";
+  if (!WriteTextFile(updateIniNext,
+                     "[Version]\r\nFolder=" + request.folder + "\r\nVersion=" + gbkVersion + "\r\n" + patchesLine) ||
       !MoveFileOver(updateIniNext, updateIni)) {
     fs::remove(updateIniNext);
     outcome.error = "could not replace " + updateIni.u8string() + " (the release folder " + destination.u8string() +

@@ -1,6 +1,7 @@
 // Writes a release tree for the download server from a product folder:
 //
-//   <release root>/update.ini            [Version] Folder=<folder>, Version=<version>
+//   <release root>/update.ini            [Version] Folder=<folder>, Version=<version>, and
+//                                        Patches=1 when the release offers patches
 //   <release root>/<folder>/md5.txt      one line per product file (see job_list_format.h)
 //   <release root>/<folder>/...          the product's files, by their paths in the list
 //   <release root>/<folder>/release.txt  with a signing key: the signed description (release_record.h)
