@@ -88,23 +88,7 @@ if [ -n "$update" ]; then
   served=$demo/update/release
   rm -rf "$demo/update"
   mkdir -p "$demo/update"
-  # Release 2 of the sample product: the quote table 2 % longer, main.exe relinked (another link
-  # time in its header, as every rebuild gives).
-  python3 - "$build/sample-product" "$demo/update" <<'PY'
-import os, random, shutil, struct, sys
-product, work = sys.argv[1:3]
-q = random.Random(5)
-rows = ['2025-%02d-%02d,%.2f,%d\r\n' % (1 + i // 28 % 12, 1 + i % 28, q.uniform(5, 80), q.randint(1000, 99999))
-        for i in range(5100)]
-for release, count in (('product-1', 5000), ('product-2', 5100)):
-    shutil.copytree(product, os.path.join(work, release))
-    open(os.path.join(work, release, 'data', 'quotes.csv'), 'w').write(''.join(rows[:count]))
-main = os.path.join(work, 'product-2', 'main.exe')
-data = bytearray(open(main, 'rb').read())
-stamp = struct.unpack_from('<I', data, 0x3C)[0] + 8
-struct.pack_into('<I', data, stamp, struct.unpack_from('<I', data, stamp)[0] + 86400)
-open(main, 'wb').write(data)
-PY
+  python3 tests/support/sample_update.py "$build/sample-product" "$demo/update"
   "$publish" "$demo/update/product-1" "$served" --folder r1 --version 1.0.0 >/dev/null
 fi
 
