@@ -125,6 +125,13 @@ std::string StageByPatch(const InstallContext& context, const DownloadJob& job, 
     ::DeleteFileA(patchPath.c_str());
     return "patch transfer failed";
   }
+  // The list gives the patch's size: another one is not the patch it offers.
+  WIN32_FILE_ATTRIBUTE_DATA fetched{};
+  if (!::GetFileAttributesExA(patchPath.c_str(), GetFileExInfoStandard, &fetched) ||
+      ((static_cast<uint64_t>(fetched.nFileSizeHigh) << 32) | fetched.nFileSizeLow) != entry->patchSize) {
+    ::DeleteFileA(patchPath.c_str());
+    return "patch of another size than listed";
+  }
   Md5 md5;
   Sha256 sha256;
   const VcdiffResult result = ApplyPatch(patchPath, installed, installedSize,
