@@ -4,7 +4,7 @@
 # analytics hosts receive, and runs Instal.exe under Wine in the demo's own prefix
 # (build/demo/wineprefix).
 #
-#   bash tools/demo.sh [--auto] [--fresh] [--outage | --signed] [--silent] [--rate RATE]
+#   bash tools/demo.sh [--auto] [--fresh] [--outage | --signed | --update] [--silent] [--rate RATE]
 #
 # With a display (DISPLAY set) the installer opens there for you to use; once you close it, the
 # command reports what is installed and what the servers saw. Without a display, or with --auto,
@@ -22,6 +22,10 @@
 #              made to match) and refuses it, a second run installs the genuine release
 #   --silent   an unattended install instead: Instal.exe /S, no window at all; prints its exit
 #              code and its log, then the report
+#   --update   an update by patch (implies --silent): installs release r1 of the sample product
+#              (with a quote table of 5,000 rows), then publishes r2 (the table 2 % longer,
+#              main.exe relinked) with patches from r1 and installs it over r1; prints what the
+#              update fetched and the bytes it saved
 #   --rate R   nginx's limit per connection: 128k (the default, so that the pages can be
 #              watched), or 0 for the full speed of loopback
 # Every server the command starts is stopped when it ends.
@@ -34,11 +38,11 @@ shots=$demo/screenshots
 outage_seconds=4
 
 usage() {
-  sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
-auto= fresh= outage= signed= silent= rate=128k
+auto= fresh= outage= signed= silent= update= rate=128k
 while [ $# -gt 0 ]; do
   case $1 in
     --auto) auto=1 ;;
@@ -46,6 +50,7 @@ while [ $# -gt 0 ]; do
     --outage) auto=1 fresh=1 outage=1 ;;
     --signed) auto=1 fresh=1 signed=1 ;;
     --silent) auto=1 silent=1 ;;
+    --update) auto=1 silent=1 update=1 ;;
     --rate) [ $# -ge 2 ] || usage; rate=$2; shift ;;
     *) usage ;;
   esac
@@ -75,6 +80,16 @@ if [ -n "$signed" ]; then
 else
   cmake --preset windows >/dev/null
   cmake --build --preset windows --target Instal sample_release demo_driver
+fi
+if [ -n "$update" ]; then
+  cmake --preset publisher >/dev/null
+  cmake --build --preset publisher >/dev/null
+  publish=$root/build/publisher/bin/publish
+  served=$demo/update/release
+  rm -rf "$demo/update"
+  mkdir -p "$demo/update"
+  python3 tests/support/sample_update.py "$build/sample-product" "$demo/update"
+  "$publish" "$demo/update/product-1" "$served" --folder r1 --version 1.0.0 >/dev/null
 fi
 
 setting() { sed -n "s/^$1:STRING=//p" "$build/CMakeCache.txt"; }
@@ -200,6 +215,43 @@ if [ -n "$silent" ]; then
   exit_code=0
   wine "$build/bin/Instal.exe" /S '/LOG=C:\Instal-silent.log' </dev/null >"$demo/instal.log" 2>&1 || exit_code=$?
   echo "demo: Instal.exe /S exited with code $exit_code"
+  if [ -n "$update" ] && [ "$exit_code" -eq 0 ]; then
+    echo "demo: release r1 installed; publishing r2 with patches from r1 and installing it over r1"
+    "$publish" "$demo/update/product-2" "$served" --folder r2 --version 2.0.0 --patch-from "$served/r1" | sed 's/^/  /'
+    logged=()
+    for role in primary secondary; do logged+=("$(wc -l <"$demo/nginx-$role/access.log" 2>/dev/null || echo 0)"); done
+    wine "$build/bin/Instal.exe" /S '/LOG=C:\Instal-silent.log' </dev/null >"$demo/instal.log" 2>&1 || exit_code=$?
+    echo "demo: Instal.exe /S (the update) exited with code $exit_code"
+    python3 - "$served" "$demo/nginx-primary/access.log" "${logged[0]}" "$demo/nginx-secondary/access.log" "${logged[1]}" <<'PY'
+import os, re, sys
+served = sys.argv[1]
+requests = []
+for log, skip in ((sys.argv[2], sys.argv[3]), (sys.argv[4], sys.argv[5])):
+    if os.path.exists(log):
+        requests += open(log, errors='replace').read().splitlines()[int(skip):]
+fetched = 0
+print('demo: what the update fetched:')
+for line in requests:
+    m = re.search(r'"GET (\S+) [^"]*" (\d+) (\d+)', line)
+    if m:
+        print('  %-72s %8s bytes' % (m.group(1), m.group(3)))
+        fetched += int(m.group(3))
+def listed(folder):
+    out = {}
+    for line in open(os.path.join(served, folder, 'md5.txt'), 'rb').read().split(b'\r\n'):
+        if line:
+            out[line.rsplit(b'\t', 1)[1]] = line.split(b'\t')[0]
+    return out
+old, new = listed('r1'), listed('r2')
+changed = [p for p in new if old.get(p) != new[p]]
+def wire(p):
+    path = os.path.join(served, 'r2', p.decode('gbk', 'replace').replace('\\', '/').lstrip('/'))
+    return os.path.getsize(path + '.gz') if os.path.exists(path + '.gz') else os.path.getsize(path)
+whole = sum(wire(p) for p in changed)
+print('demo: %d files changed; the update fetched %d bytes in all, where the changed files would have '
+      'taken %d bytes (compressed where they have a copy): %.1f %%' % (len(changed), fetched, whole, 100.0 * fetched / whole))
+PY
+  fi
   echo "demo: its log (C:\Instal-silent.log):"
   sed 's/^/  /' "$silent_log" | iconv -f GBK -t UTF-8 2>/dev/null || sed 's/^/  /' "$silent_log"
   wine "$driver" "$shots_windows" --inspect </dev/null >"$demo/driver.log" 2>&1 || status=$?

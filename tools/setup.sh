@@ -11,6 +11,7 @@ packages=(
   googletest cmake ninja-build g++ python3 nginx-light
   libssl-dev openssl
   libdeflate-dev
+  xdelta3
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -66,6 +66,15 @@ void LogFileOutcome(const DownloadJob& job, const std::string& why, uint32_t ela
   }
 }
 
+void LogPatchOutcome(const DownloadJob& job, const std::string& why, uint32_t elapsedMs, const FetchReport& report) {
+  const std::string received = std::to_string(report.bytes) + " bytes of patch received, " + FormatSeconds(elapsedMs);
+  if (why.empty()) {
+    LogLine("patched " + job.relativePath + ": " + std::to_string(job.size()) + " bytes, " + received);
+  } else {
+    LogLine("patch not used for " + job.relativePath + ": " + why + ", " + received + "; fetching the whole file");
+  }
+}
+
 void LogPause(const std::string& reason, uint32_t pauseMs) {
   LogLine("pause " + FormatSeconds(pauseMs) + ": " + reason);
 }

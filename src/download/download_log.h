@@ -20,5 +20,8 @@ void LogRelease(const std::string& downloadUrl, const std::string& stagingDir);
 void LogClassifiedJobs(const std::vector<DownloadJob*>& jobs, CriticalSection& lock, uint32_t elapsedMs);
 // One fetch of a product file; `why` says what failed ("" when the file was staged).
 void LogFileOutcome(const DownloadJob& job, const std::string& why, uint32_t elapsedMs, const FetchReport& report);
+// One try to make a file from its installed copy and a patch; `why` says what failed ("" when the
+// file was staged), and the whole file is fetched then.
+void LogPatchOutcome(const DownloadJob& job, const std::string& why, uint32_t elapsedMs, const FetchReport& report);
 // A pause before the next try, and what it waits out.
 void LogPause(const std::string& reason, uint32_t pauseMs);

@@ -13,6 +13,7 @@
 #include "download/job_queue_rules.h"
 #include "text/log_text.h"
 #include "download/manifests.h"
+#include "download/patch_job.h"
 #include "download/signed_release.h"
 #include "release/url_rules.h"
 
@@ -102,10 +103,16 @@ StepOutcome RunOneJob(DownloadPhase& phase, DownloadJob& job) {
   options.resumable = true;
   options.report = &report;
   options.byteLimit = FetchByteLimit(FetchedFile::ProductFile, job.size());
-  const std::string problem =
-      FetchVerifiedJob(ProductFileUrl(context.GetDownloadUrl(), job.relativePath), localPath, job, options);
+  // A file made from its installed copy and a patch is checked like a fetched one; whatever keeps
+  // the patch from giving it, the whole file is fetched as if there had been none.
+  FetchReport patchReport;
+  std::string problem = StageByPatch(context, job, options, patchReport);
+  if (problem != kNoPatch) LogPatchOutcome(job, problem, ::GetTickCount() - started, patchReport);
+  if (!problem.empty()) {
+    problem = FetchVerifiedJob(ProductFileUrl(context.GetDownloadUrl(), job.relativePath), localPath, job, options);
+    LogFileOutcome(job, problem.c_str(), ::GetTickCount() - started, report);
+  }
   const bool fetched = problem.empty();
-  LogFileOutcome(job, problem.c_str(), ::GetTickCount() - started, report);
   if (!fetched) {
     RaiseNetworkFailure(phase);
     return StepOutcome::Failed;
@@ -204,6 +211,7 @@ bool RunManifestCycle(const PhaseRef& phase) {
   const DWORD classifying = ::GetTickCount();
   phase->jobsTotal.store(ClassifyJobs(context.GetInstallDir(), stagingDir, context.jobs, context.lock));
   LogClassifiedJobs(context.jobs, context.lock, ::GetTickCount() - classifying);
+  if (phase->jobsTotal.load() >= 1) LoadReleasePatches(context, downloadUrl);
   if (phase->jobsTotal.load() < 1) {
     phase->downloadComplete.store(1);
     return true;

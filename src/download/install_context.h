@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "digest/sha256.h"
+#include "patch/patch_list_format.h"
 #include "release/download_job.h"
 #include "release/release_public_keys.h"
 #include "framework/handle.h"
@@ -88,4 +90,14 @@ class InstallContext {
   // 1 for a machine-wide installation: the serial record then lives under HKEY_LOCAL_MACHINE,
   // else under HKEY_CURRENT_USER. Set before the install thread starts.
   int32_t perMachine = 0;
+  // patches.txt as the verified release.txt names it (set with releaseVerified).
+  bool patchListSigned = false;
+  Sha256Digest patchListSha256{};
+  uint64_t patchListSize = 0;
+
+  // Updates by patch (patch_job.h): whether to use the patches a release offers, the build's
+  // setting unless a test changes it before the install thread starts; and the release's offer,
+  // written by the install thread before the workers start and only read after.
+  bool usePatches = INSTALLER_PATCHES != 0;
+  std::vector<PatchEntry> patches;
 };

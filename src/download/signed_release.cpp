@@ -78,6 +78,9 @@ ReleaseVerdict CheckSignedRelease(InstallContext& context, const std::string& do
   }
   context.releaseVerified = true;
   context.releaseSerial = release.serial;
+  context.patchListSigned = release.hasPatchList;
+  context.patchListSha256 = release.patchListSha256;
+  context.patchListSize = release.patchListSize;
   return verdict;
 }
 

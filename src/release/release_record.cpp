@@ -5,6 +5,7 @@
 namespace {
 
 constexpr char kLineEnd[] = "\r\n";
+constexpr char kPatchesKey[] = "Patches";
 
 bool ParseDecimal(const std::string& text, uint64_t& value) {
   if (text.empty() || text.size() > 20) return false;
@@ -18,6 +19,14 @@ bool ParseDecimal(const std::string& text, uint64_t& value) {
   // "007" would sign the same number under another text; only the canonical form is written.
   if (text.size() > 1 && text[0] == '0') return false;
   value = result;
+  return true;
+}
+
+// Only the lower-case form is written, and the signed text must be the written one.
+bool IsLowerHex(const std::string& hex) {
+  for (char c : hex) {
+    if ((c < '0' || c > '9') && (c < 'a' || c > 'f')) return false;
+  }
   return true;
 }
 
@@ -35,13 +44,21 @@ bool ParseFileLine(const std::string& line, ReleaseFile& file) {
   const size_t secondTab = line.find('\t', firstTab + 1);
   if (secondTab == std::string::npos) return false;
   const std::string hex = line.substr(0, firstTab);
-  for (char c : hex) {
-    if ((c < '0' || c > '9') && (c < 'a' || c > 'f')) return false;
-  }
+  if (!IsLowerHex(hex)) return false;
   file.relativePath = line.substr(secondTab + 1);
   const std::string size = line.substr(firstTab + 1, secondTab - firstTab - 1);
   return Sha256FromHex(hex, file.sha256) && ParseDecimal(size, file.size) &&
          file.relativePath.find('\t') == std::string::npos && IsSafeRelativePath(file.relativePath);
+}
+
+// "<SHA-256>\t<size>" of the Patches line.
+bool ParsePatchesLine(const std::string& value, ReleaseRecord& record) {
+  const size_t tab = value.find('\t');
+  if (tab == std::string::npos) return false;
+  const std::string hex = value.substr(0, tab);
+  if (!IsLowerHex(hex)) return false;
+  record.hasPatchList = true;
+  return Sha256FromHex(hex, record.patchListSha256) && ParseDecimal(value.substr(tab + 1), record.patchListSize);
 }
 
 }  // namespace
@@ -53,6 +70,10 @@ std::string FormatReleaseRecord(const ReleaseRecord& record) {
                      std::to_string(record.serial) + kLineEnd;
   for (const ReleaseFile& file : record.files) {
     text += Sha256ToHex(file.sha256) + "\t" + std::to_string(file.size) + "\t" + file.relativePath + kLineEnd;
+  }
+  if (record.hasPatchList) {
+    text += std::string(kPatchesKey) + "\t" + Sha256ToHex(record.patchListSha256) + "\t" +
+            std::to_string(record.patchListSize) + kLineEnd;
   }
   return text;
 }
@@ -76,7 +97,13 @@ bool ParseReleaseRecord(const std::string& text, ReleaseRecord& record) {
       !ParseHeading(lines[3], "Serial", serial) || !ParseDecimal(serial, parsed.serial)) {
     return false;
   }
-  for (size_t i = 4; i < lines.size(); ++i) {
+  size_t fileLines = lines.size();
+  std::string patches;
+  if (fileLines > 4 && ParseHeading(lines.back(), kPatchesKey, patches)) {
+    if (!ParsePatchesLine(patches, parsed)) return false;
+    --fileLines;
+  }
+  for (size_t i = 4; i < fileLines; ++i) {
     ReleaseFile file;
     if (!ParseFileLine(lines[i], file)) return false;
     parsed.files.push_back(std::move(file));

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "download/download_phase.h"
+#include "support/test_server_client.h"
 #include "support/ui_test_support.h"
 
 constexpr DWORD kPhaseEndTimeoutMs = 30000;
@@ -28,3 +29,22 @@ inline void EndPhase(DownloadPhase& phase) {
   std::lock_guard<CriticalSection> guard(phase.installContext.lock);
   phase.installContext.ClearJobs();
 }
+
+// A table test of the download phase against with_servers.py's primary and secondary test
+// servers: their records are cleared before each case, and the case's phase is ended after it.
+template <typename Case>
+class TwoHostPhaseTest : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(primary_.valid() && secondary_.valid()) << "run under with_servers.py with primary and secondary";
+    ASSERT_TRUE(primary_.Reset());
+    ASSERT_TRUE(secondary_.Reset());
+  }
+  void TearDown() override {
+    if (phase_) EndPhase(*phase_);
+  }
+
+  const TestServerClient primary_ = TestServerClient::FromEnvironment("PRIMARY");
+  const TestServerClient secondary_ = TestServerClient::FromEnvironment("SECONDARY");
+  std::shared_ptr<DownloadPhase> phase_;
+};

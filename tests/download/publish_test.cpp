@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@
 #include "release/job_list_format.h"
 #include "digest/md5.h"
 #include "gzip_copy.h"
+#include "patch/patch_list_format.h"
+#include "patch/vcdiff_memory.h"
+#include "patch_maker.h"
 #include "publish_rules.h"
 #include "release/release_record.h"
 #include "release/release_rules.h"
@@ -536,6 +540,111 @@ TEST(Publish, AProductFileInTheCopysPlaceIsKeptAndNamed) {
   EXPECT_EQ(ReadFile(tree.root() / "release" / "r1" / "log.txt.gz"), "the product's own file");
   ASSERT_EQ(outcome.warnings.size(), 1u);
   EXPECT_NE(outcome.warnings[0].find("log.txt.gz"), std::string::npos) << outcome.warnings[0];
+}
+
+std::string NoiseBytes(size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+std::string QuoteRows(int rows) {
+  std::string text;
+  for (int i = 0; i < rows; ++i) text += "2024-01-" + std::to_string(i % 28 + 1) + "," + std::to_string(1000 + i * 7 % 911) + "\n";
+  return text;
+}
+
+std::string Md5Of(const std::string& bytes) { return DigestToRfcHex(DigestOfBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()))); }
+
+// A release published with patches from an older one: a patch for each changed file where it
+// pays, none for a file unchanged, new, or changed past patching, and each patch turns the older
+// file into the new one.
+TEST(Publish, OffersPatchesFromOlderReleasesWhereTheyPay) {
+  TempTree tree;
+  const fs::path older = tree.root() / "older";
+  const fs::path newer = tree.root() / "newer";
+  const fs::path release = tree.root() / "release";
+  const std::string program = NoiseBytes(200000, 1);
+  const std::map<fs::path, std::pair<std::string, std::string>> files = {
+      {fs::u8path(u8"main.exe"), {program, program.substr(0, 90000) + NoiseBytes(300, 2) + program.substr(90100)}},
+      {fs::u8path(u8"data/乗数表.csv"), {QuoteRows(3000), QuoteRows(3060)}},
+      {fs::u8path(u8"noise.bin"), {NoiseBytes(4000, 3), NoiseBytes(4000, 4)}},
+      {fs::u8path(u8"same.txt"), {"same", "same"}},
+      {fs::u8path(u8"new.txt"), {"", "only in the new release"}},
+  };
+  for (const auto& [path, contents] : files) {
+    if (!contents.first.empty()) WriteFile(older / path, contents.first);
+    WriteFile(newer / path, contents.second);
+  }
+  ASSERT_TRUE(PublishRelease({older, release, "r1", "1"}).published);
+  EXPECT_EQ(ReadFile(release / "update.ini").find("Patches"), std::string::npos);
+  const fs::path r1 = release / "r1";
+  if (!CanMakePatches()) {
+    const PublishOutcome refused = PublishRelease({newer, release, "r2", "2"}, {}, {r1});
+    EXPECT_FALSE(refused.published);
+    EXPECT_NE(refused.error.find("patches"), std::string::npos) << refused.error;
+    EXPECT_FALSE(fs::exists(release / "r2"));
+    return;
+  }
+  const fs::path key = tree.root() / "release.key";
+  std::string publicKey;
+  std::string error;
+  ASSERT_TRUE(GenerateSigningKey(key, publicKey, error)) << error;
+  const PublishOutcome outcome = PublishRelease({newer, release, "r2", "2"}, {key, 7, true}, {r1});
+  ASSERT_TRUE(outcome.published) << outcome.error;
+  const fs::path r2 = release / "r2";
+
+  // update.ini announces the patches, so that installers ask for patches.txt only then.
+  EXPECT_NE(ReadFile(release / "update.ini").find("Patches=1\r\n"), std::string::npos);
+  const std::string list = ReadFile(r2 / "patches.txt");
+  const std::vector<PatchEntry> entries = ParsePatchList(list);
+  ASSERT_EQ(entries.size(), 2u) << list;
+  EXPECT_EQ(outcome.patchCount, 2u);
+  EXPECT_EQ(ProductPathOf(entries[0].relativePath), fs::u8path(u8"data/乗数表.csv"));
+  EXPECT_EQ(ProductPathOf(entries[1].relativePath), fs::u8path(u8"main.exe"));
+  for (const PatchEntry& entry : entries) {
+    const auto& [source, target] = files.at(ProductPathOf(entry.relativePath));
+    EXPECT_EQ(DigestToRfcHex(entry.sourceDigest), Md5Of(source)) << entry.relativePath;
+    EXPECT_EQ(entry.sourceSize, source.size());
+    const std::string patch = ReadFile(ServedPathOf(r2, PatchRelativePath(entry.relativePath, entry.sourceDigest)));
+    EXPECT_EQ(entry.patchSize, patch.size()) << entry.relativePath;
+    const fs::path whole = ServedPathOf(r2, entry.relativePath);
+    const fs::path copy = fs::path(whole) += ".gz";
+    EXPECT_LT(patch.size() * 2, fs::exists(copy) ? fs::file_size(copy) : fs::file_size(whole)) << entry.relativePath;
+    MemoryVcdiffInput input(reinterpret_cast<const uint8_t*>(patch.data()), patch.size());
+    MemoryVcdiffSource from(reinterpret_cast<const uint8_t*>(source.data()), source.size());
+    MemoryVcdiffTarget to;
+    EXPECT_EQ(DecodeVcdiff(input, from, source.size(), to, target.size()), VcdiffResult::Decoded) << entry.relativePath;
+    EXPECT_EQ(std::string(to.bytes.begin(), to.bytes.end()), target) << entry.relativePath;
+  }
+  // The signed description names the list, so that it cannot be swapped.
+  ReleaseRecord record;
+  ASSERT_TRUE(ParseReleaseRecord(ReadFile(r2 / "release.txt"), record));
+  ASSERT_TRUE(record.hasPatchList);
+  Sha256 sha;
+  sha.Update(list.data(), list.size());
+  EXPECT_EQ(record.patchListSha256, sha.Finish());
+  EXPECT_EQ(record.patchListSize, list.size());
+
+  // An older file that no longer matches its list gets no patch: the installer would never find
+  // a copy of it to patch.
+  WriteFile(ServedPathOf(r1, entries[1].relativePath), program + "x");
+  const PublishOutcome stale = PublishRelease({newer, release, "r3", "3"}, {}, {r1});
+  ASSERT_TRUE(stale.published) << stale.error;
+  EXPECT_EQ(ParsePatchList(ReadFile(release / "r3" / "patches.txt")).size(), 1u);
+  EXPECT_FALSE(fs::exists(release / "r3" / "release.txt"));
+
+  // Refused before anything is written: an older folder that is no release, and a product folder
+  // where the patches would go.
+  const PublishOutcome notRelease = PublishRelease({newer, release, "r4", "4"}, {}, {older});
+  EXPECT_FALSE(notRelease.published);
+  EXPECT_NE(notRelease.error.find("md5.txt"), std::string::npos) << notRelease.error;
+  WriteFile(newer / "Patches" / "x.txt", "mine");
+  const PublishOutcome clash = PublishRelease({newer, release, "r4", "4"}, {}, {r1});
+  EXPECT_FALSE(clash.published);
+  EXPECT_NE(clash.error.find("Patches"), std::string::npos) << clash.error;
+  EXPECT_FALSE(fs::exists(release / "r4"));
 }
 
 }  // namespace

@@ -43,6 +43,18 @@ TEST(ReleaseRecord, FormatsAndReadsBack) {
   EXPECT_EQ(read.files[1].size, 5000000000ULL);
   EXPECT_EQ(read.files[1].relativePath, kGbkPath);
 
+  // A release with patches names patches.txt on a last line of its own.
+  ReleaseRecord patched = SampleRecord();
+  patched.hasPatchList = true;
+  patched.patchListSha256 = patched.files[0].sha256;
+  patched.patchListSize = 163;
+  const std::string patchedText = kSampleText + "Patches\t" + kAbcHex + "\t163\r\n";
+  EXPECT_EQ(FormatReleaseRecord(patched), patchedText);
+  ReleaseRecord readPatched;
+  ASSERT_TRUE(ParseReleaseRecord(patchedText, readPatched));
+  EXPECT_EQ(FormatReleaseRecord(readPatched), patchedText);
+  EXPECT_FALSE(read.hasPatchList);
+
   ReleaseRecord largest;
   ASSERT_TRUE(ParseReleaseRecord("Product\tp\r\nFolder\tr\r\nVersion\tv\r\nSerial\t18446744073709551615\r\n", largest));
   EXPECT_EQ(largest.serial, UINT64_MAX);
@@ -85,6 +97,10 @@ TEST(ReleaseRecord, RefusesEveryOtherText) {
       {"path with a drive", heading + kAbcHex + "\t3\t\\c:\\evil.exe\r\n"},
       {"tab in the path", heading + kAbcHex + "\t3\t\\a\tb\r\n"},
       {"NUL in a line", heading + kAbcHex + "\t3\t\\a" + std::string(1, '\0') + "b\r\n"},
+      {"patches before a file line", heading + "Patches\t" + kAbcHex + "\t3\r\n" + line},
+      {"patches without a size", heading + line + "Patches\t" + kAbcHex + "\r\n"},
+      {"patches with an upper-case digest", heading + line + "Patches\tBA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD\t3\r\n"},
+      {"two patches lines", heading + line + "Patches\t" + kAbcHex + "\t3\r\nPatches\t" + kAbcHex + "\t3\r\n"},
   };
   for (const auto& c : cases) {
     ReleaseRecord record = SampleRecord();

@@ -76,13 +76,12 @@ const SignatureCase kCases[] = {
      R"({"/valid/r1/release.sig": {"generate": 8388608}})"},
 };
 
-class SignedReleaseTest : public ::testing::TestWithParam<SignatureCase> {
+class SignedReleaseTest : public TwoHostPhaseTest<SignatureCase> {
  protected:
   void SetUp() override {
     ASSERT_NE(std::getenv("INSTALLER_TEST_SIGNED"), nullptr) << "run through signed_release_fixture.sh";
-    ASSERT_TRUE(primary_.valid() && secondary_.valid()) << "run under with_servers.py with primary and secondary";
-    ASSERT_TRUE(primary_.Reset());
-    ASSERT_TRUE(secondary_.Reset());
+    TwoHostPhaseTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(registry_.active());
     if (GetParam().registryRecord) {
       ASSERT_EQ(::RegSetKeyValueA(HKEY_CURRENT_USER, kReleaseSerialKey, kReleaseSerialValue, REG_SZ,
@@ -94,10 +93,6 @@ class SignedReleaseTest : public ::testing::TestWithParam<SignatureCase> {
       ASSERT_TRUE(primary_.SetFaults(GetParam().faults));
       ASSERT_TRUE(secondary_.SetFaults(GetParam().faults));
     }
-  }
-
-  void TearDown() override {
-    if (phase_) EndPhase(*phase_);
   }
 
   std::string KeysFor(const std::string& names) const {
@@ -117,11 +112,8 @@ class SignedReleaseTest : public ::testing::TestWithParam<SignatureCase> {
     return count;
   }
 
-  const TestServerClient primary_ = TestServerClient::FromEnvironment("PRIMARY");
-  const TestServerClient secondary_ = TestServerClient::FromEnvironment("SECONDARY");
   ScratchFolder install_{"signed_release"};
   RegistryRedirection registry_{"signed_release"};
-  std::shared_ptr<DownloadPhase> phase_;
 };
 
 TEST_P(SignedReleaseTest, FromThePublisherToTheVerdict) {

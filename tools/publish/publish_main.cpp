@@ -20,6 +20,7 @@ namespace {
 constexpr char kUsage[] =
     "usage: publish <product folder> <release root> --folder <name> --version <text> [--no-compress]\n"
     "               [--sign-key <key file> [--serial <number>] [--allow-lower-serial] [--product <id>]]\n"
+    "               [--patch-from <release folder>]...\n"
     "       publish keygen <key file>\n"
     "       publish pubkey <key file>\n"
     "  Writes <release root>/<name>/ (the product's files and md5.txt) and then\n"
@@ -30,7 +31,10 @@ constexpr char kUsage[] =
     "  With --sign-key the release folder also gets release.txt and its signature release.sig;\n"
     "  --serial sets the release's serial (by default the time in seconds since 1970); it must be\n"
     "  higher than the serial of the release update.ini names, unless --allow-lower-serial.\n"
-    "  --product names the product in release.txt (by default this build's, " PRODUCT_ID_TEXT "). keygen\n"
+    "  --product names the product in release.txt (by default this build's, " PRODUCT_ID_TEXT ").\n"
+    "  --patch-from (repeatable) names an older release folder: for every file it lists under the\n"
+    "  same path with another digest, the release gets a patch (made with xdelta3) when it is\n"
+    "  smaller than half of the file compressed, and patches.txt lists the patches. keygen\n"
     "  writes a new ECDSA P-256 private key, readable only by its owner, and prints the public\n"
     "  key (128 hex digits) that installers are built with; pubkey prints it again.\n";
 
@@ -62,6 +66,7 @@ int main(int argc, char** argv) {
   }
   ReleaseRequest request;
   ReleaseSigning signing;
+  std::vector<std::filesystem::path> patchFrom;
   std::vector<std::filesystem::path> positional;
   bool haveFolder = false;
   bool haveVersion = false;
@@ -77,6 +82,9 @@ int main(int argc, char** argv) {
       if (i + 1 == arguments.size()) return Usage(argument + " needs a value");
       (argument == "--folder" ? request.folder : request.version) = arguments[++i].u8string();
       (argument == "--folder" ? haveFolder : haveVersion) = true;
+    } else if (argument == "--patch-from") {
+      if (i + 1 == arguments.size()) return Usage(argument + " needs a value");
+      patchFrom.push_back(arguments[++i]);
     } else if (argument == "--sign-key") {
       if (i + 1 == arguments.size()) return Usage(argument + " needs a value");
       signing.keyFile = arguments[++i];
@@ -103,7 +111,7 @@ int main(int argc, char** argv) {
   request.productFolder = positional[0];
   request.releaseRoot = positional[1];
 
-  const PublishOutcome outcome = PublishRelease(request, signing);
+  const PublishOutcome outcome = PublishRelease(request, signing, patchFrom);
   for (const std::string& warning : outcome.warnings) std::fprintf(stderr, "publish: warning: %s\n", warning.c_str());
   if (!outcome.published) {
     std::fprintf(stderr, "publish: %s\nnothing was published.\n", outcome.error.c_str());
@@ -116,6 +124,10 @@ int main(int argc, char** argv) {
   std::printf("published %s files as %s, version %s, with %s compressed copies\n",
               std::to_string(outcome.fileCount).c_str(), (request.releaseRoot / request.folder).u8string().c_str(),
               request.version.c_str(), std::to_string(outcome.compressedCount).c_str());
+  if (!patchFrom.empty()) {
+    std::printf("with %s patches from older releases (%s bytes)\n", std::to_string(outcome.patchCount).c_str(),
+                std::to_string(outcome.patchBytes).c_str());
+  }
   if (!signing.keyFile.empty()) std::printf("signed, serial %s\n", std::to_string(outcome.serial).c_str());
   return 0;
 }

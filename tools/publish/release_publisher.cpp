@@ -15,7 +15,9 @@
 #include "release/release_record.h"
 #include "system/product_id.h"
 #include "digest/sha256.h"
+#include "file_chunks.h"
 #include "gzip_copy.h"
+#include "patch_publisher.h"
 #include "platform_names.h"
 #include "publish_rules.h"
 #include "release_signing.h"
@@ -116,26 +118,21 @@ bool CollectProductFiles(const fs::path& folder, std::vector<ProductFile>& files
 // Copies one file and hashes what it copied, so the listed digests are those of the bytes served.
 bool CopyAndHash(const fs::path& from, const fs::path& to, Digest& digest, Sha256Digest& sha256, uint64_t& size) {
   fs::create_directories(to.parent_path());
-  std::ifstream in(from, std::ios::binary);
   std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  if (!in || !out) return false;
+  if (!out) return false;
   Md5 md5;
   Sha256 sha;
-  std::vector<char> chunk(1 << 16);
   size = 0;
-  while (in) {
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    const std::streamsize got = in.gcount();
-    if (got <= 0) break;
-    md5.Update(chunk.data(), static_cast<size_t>(got));
-    sha.Update(chunk.data(), static_cast<size_t>(got));
-    out.write(chunk.data(), got);
-    size += static_cast<uint64_t>(got);
-  }
+  const bool read = ReadInChunks(from, [&](const char* data, size_t length) {
+    md5.Update(data, length);
+    sha.Update(data, length);
+    out.write(data, static_cast<std::streamsize>(length));
+    size += length;
+  });
   digest = md5.Finish();
   sha256 = sha.Finish();
   out.close();
-  return !in.bad() && !out.fail();
+  return read && !out.fail();
 }
 
 bool WriteTextFile(const fs::path& path, const std::string& text) {
@@ -206,7 +203,8 @@ bool AddGzipCopy(const fs::path& file, PublishOutcome& outcome) {
 }
 
 // Writes the release folder under `staging`; the caller renames it into place.
-bool WriteReleaseFolder(const ReleaseRequest& request, const ReleaseSigning& signing, const std::string& gbkVersion,
+bool WriteReleaseFolder(const ReleaseRequest& request, const ReleaseSigning& signing,
+                        const std::vector<fs::path>& patchFrom, const std::string& gbkVersion,
                         const std::vector<ProductFile>& files, const fs::path& staging, bool compress,
                         PublishOutcome& outcome) {
   std::set<fs::path> served;
@@ -215,6 +213,7 @@ bool WriteReleaseFolder(const ReleaseRequest& request, const ReleaseSigning& sig
   ReleaseRecord release;
   release.folder = request.folder;
   release.version = gbkVersion;
+  std::vector<PublishedFile> published;
   for (const ProductFile& file : files) {
     Digest digest{};
     ReleaseFile described;
@@ -231,6 +230,7 @@ bool WriteReleaseFolder(const ReleaseRequest& request, const ReleaseSigning& sig
     described.size = size;
     described.relativePath = file.listPath;
     release.files.push_back(std::move(described));
+    published.push_back({file.listPath, file.servedRelative, digest, size});
     const fs::path gzipName = fs::path(file.servedRelative) += ".gz";
     if (served.count(gzipName) != 0) {
       // The product's own file stands where the copy would: a server sending compressed copies
@@ -246,10 +246,21 @@ bool WriteReleaseFolder(const ReleaseRequest& request, const ReleaseSigning& sig
     return false;
   }
   if (compress && !AddGzipCopy(staging / "md5.txt", outcome)) return false;
+  if (!patchFrom.empty()) {
+    PatchesWritten patches;
+    if (!WritePatches(patchFrom, published, staging, compress, patches, outcome.error)) return false;
+    outcome.patchCount = patches.patchCount;
+    outcome.patchBytes = patches.patchBytes;
+    outcome.compressedCount += patches.compressedCount;
+    release.hasPatchList = patches.listWritten;
+    release.patchListSha256 = patches.listSha256;
+    release.patchListSize = patches.listSize;
+  }
   return signing.keyFile.empty() || WriteSignedDescription(signing, release, staging, outcome);
 }
 
-bool Publish(const ReleaseRequest& request, const ReleaseSigning& signing, PublishOutcome& outcome, fs::path& staging) {
+bool Publish(const ReleaseRequest& request, const ReleaseSigning& signing, const std::vector<fs::path>& patchFrom,
+             PublishOutcome& outcome, fs::path& staging) {
   if (!IsPlainFolderName(request.folder)) {
     outcome.error = "--folder must be a plain name of letters, digits, '.', '_' and '-' (got \"" + request.folder + "\")";
     return false;
@@ -285,6 +296,9 @@ bool Publish(const ReleaseRequest& request, const ReleaseSigning& signing, Publi
     outcome.error = "the product folder holds no file: " + request.productFolder.u8string();
     return false;
   }
+  std::vector<std::string> listPaths;
+  for (const ProductFile& file : files) listPaths.push_back(file.listPath);
+  if (!CheckPatchSources(patchFrom, listPaths, outcome.error)) return false;
   const fs::path destination = request.releaseRoot / request.folder;
   if (fs::exists(destination)) {
     outcome.error = "the release folder exists already (" + destination.u8string() +
@@ -300,13 +314,17 @@ bool Publish(const ReleaseRequest& request, const ReleaseSigning& signing, Publi
   ReleaseSigning chosen = signing;
   chosen.serial = serial;
   chosen.hasSerial = true;
-  if (!WriteReleaseFolder(request, chosen, gbkVersion, files, staging, compress, outcome)) return false;
+  if (!WriteReleaseFolder(request, chosen, patchFrom, gbkVersion, files, staging, compress, outcome)) return false;
   fs::rename(staging, destination);
   staging.clear();
 
   const fs::path updateIni = request.releaseRoot / "update.ini";
   const fs::path updateIniNext = request.releaseRoot / ".update.ini.publishing";
-  if (!WriteTextFile(updateIniNext, "[Version]\r\nFolder=" + request.folder + "\r\nVersion=" + gbkVersion + "\r\n") ||
+  // Patches=1 tells installers that patches.txt is there to ask for; without it they ask for
+  // nothing more than before.
+  const std::string patchesLine = outcome.patchCount > 0 ? "Patches=1\r\n" : "";
+  if (!WriteTextFile(updateIniNext,
+                     "[Version]\r\nFolder=" + request.folder + "\r\nVersion=" + gbkVersion + "\r\n" + patchesLine) ||
       !MoveFileOver(updateIniNext, updateIni)) {
     fs::remove(updateIniNext);
     outcome.error = "could not replace " + updateIni.u8string() + " (the release folder " + destination.u8string() +
@@ -319,11 +337,12 @@ bool Publish(const ReleaseRequest& request, const ReleaseSigning& signing, Publi
 
 }  // namespace
 
-PublishOutcome PublishRelease(const ReleaseRequest& request, const ReleaseSigning& signing) {
+PublishOutcome PublishRelease(const ReleaseRequest& request, const ReleaseSigning& signing,
+                              const std::vector<fs::path>& patchFrom) {
   PublishOutcome outcome;
   fs::path staging;
   try {
-    outcome.published = Publish(request, signing, outcome, staging);
+    outcome.published = Publish(request, signing, patchFrom, outcome, staging);
   } catch (const std::exception& e) {
     outcome.published = false;
     outcome.error = e.what();
