@@ -131,6 +131,9 @@ TEST(CompareRelease, EveryRuleAsATable) {
     ReleaseVerdict expected;
   } cases[] = {
       {"fresh folder", folder, version, {&main, &gbk}, false, 0, ReleaseVerdict::Accepted},
+      // Nothing recorded: a serial left in the argument counts for nothing.
+      {"nothing installed, a higher serial passed along", folder, version, {&main, &gbk}, false, serial + 1,
+       ReleaseVerdict::Accepted},
       {"same release again", folder, version, {&main, &gbk}, true, serial, ReleaseVerdict::Accepted},
       {"newer release", folder, version, {&main, &gbk}, true, serial - 1, ReleaseVerdict::Accepted},
       {"older release over a newer one", folder, version, {&main, &gbk}, true, serial + 1, ReleaseVerdict::Downgrade},
