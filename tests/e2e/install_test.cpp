@@ -231,7 +231,14 @@ TEST_F(Install, ClosingWhileFilesArriveEndsTheProcessAtOnceAndTheNextRunInstalls
         ASSERT_TRUE(WaitUntil([&] { return requested(fault.first); }, kStepTimeoutMs))
             << fault.first << " was never asked for: " << DescribeInstaller(window);
       }
-      WaitUntil([] { return false; }, 1000);  // bytes are on their way meanwhile
+      // Bytes on their way: every file that arrives has begun to.
+      auto receiving = [&](const std::string& file) {
+        return primary_.SentBytes(ReleasePath(file)) + secondary_.SentBytes(ReleasePath(file)) > 0;
+      };
+      for (const auto& fault : c.faults) {
+        if (fault.second == silent) continue;
+        ASSERT_TRUE(WaitUntil([&] { return receiving(fault.first); }, kStepTimeoutMs)) << fault.first;
+      }
       ASSERT_EQ(ShownPage(window), kInstallingPage) << DescribeInstaller(window);
 
       DWORD closedAt = 0;
