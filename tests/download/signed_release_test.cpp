@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,9 @@ const SignatureCase kCases[] = {
      nullptr},
     {"built without a key, a signed release", "valid", "", "100", OnDisk::Nothing, Expect::Installs, 2, nullptr},
 };
+
+// Failure messages name the row, not the parameter's bytes.
+void PrintTo(const SignatureCase& c, std::ostream* out) { *out << c.what; }
 
 size_t Occurrences(const std::string& text, const std::string& part) {
   size_t count = 0;

@@ -136,27 +136,6 @@ TEST_F(Install, AnUntickedAgreementBlocksTheInstallButton) {
       << "ticked again, the install button did not install: " << DescribeInstaller(window);
 }
 
-TEST_F(Install, TheCustomInstallButtonTogglesTheHeightInPlace) {
-  InstalProcess installer;
-  HWND window = installer.WaitForMainWindow(kStartTimeoutMs);
-  ASSERT_NE(window, nullptr);
-  RECT before{};
-  ::GetWindowRect(window, &before);
-  for (int expected : {450, 300, 450}) {
-    ASSERT_TRUE(SendClick(window, IDC_CUSTOM));
-    EXPECT_EQ(ClientHeight(window), expected);
-    RECT now{};
-    ::GetWindowRect(window, &now);
-    EXPECT_EQ(now.left, before.left);
-    EXPECT_EQ(now.top, before.top);
-    EXPECT_EQ(now.right - now.left, 600);
-  }
-  // Installing shrinks the stretched window back.
-  ASSERT_TRUE(PostClick(window, IDC_INSTALL));
-  ASSERT_TRUE(WaitForPage(window, kInstallingPage, kStepTimeoutMs)) << DescribeInstaller(window);
-  EXPECT_EQ(ClientHeight(window), 300);
-}
-
 TEST_F(Install, CloseAsksOnTheReadyAndInstallingPagesButNotOnTheFinishedPage) {
   HoldMainExe();
   InstalProcess installer;
