@@ -474,49 +474,43 @@ TEST_F(Uninstaller, AsksFirstAndKeepsEverythingWhenTheAnswerIsNo) {
   }
 }
 
-TEST_F(Uninstaller, AnsweringYesRemovesEverythingAndSaysSo) {
-  LayOut(kFolder);
-  HANDLE started = nullptr;
-  Run(kFolder, "", &started);
-  UniqueKernelHandle process(started);
-  ASSERT_TRUE(process);
-  HWND question = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (question = FindOtherDialog(::GetProcessId(process.get()), nullptr, kConfirmation)); },
-                        kTimeoutMs));
-  ::PostMessageA(question, WM_COMMAND, IDYES, 0);
-  // The message comes from the working copy in the temporary folder, another process.
-  HWND done = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (done = FindOtherDialog(0, nullptr, kDone)) != nullptr; }, kTimeoutMs))
-      << "no closing message";
-  ExpectNothingOfTheInstallationLeft();
-  ::PostMessageA(done, WM_COMMAND, IDOK, 0);
-  EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(done); }, kTimeoutMs));
-}
-
-TEST_F(Uninstaller, TheClosingMessageNamesWhatItKept) {
-  LayOut(kFolder);
+// Answered yes, it removes what the installation made; the closing message says so, and names
+// what it kept.
+TEST_F(Uninstaller, AnsweringYesRemovesTheInstallationAndTheClosingMessageNamesWhatItKept) {
   const std::string note = kFolder + "\\我的笔记.txt";
   const std::string userFolder = kFolder + "\\我的数据";
-  ASSERT_TRUE(WriteBytes(note, "mine"));
-  ASSERT_TRUE(WriteBytes(userFolder + "\\a.csv", "mine"));
-  HANDLE started = nullptr;
-  Run(kFolder, "", &started);
-  UniqueKernelHandle process(started);
-  ASSERT_TRUE(process);
-  HWND question = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (question = FindOtherDialog(::GetProcessId(process.get()), nullptr, kConfirmation)); },
-                        kTimeoutMs));
-  ::PostMessageA(question, WM_COMMAND, IDYES, 0);
-  HWND done = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (done = FindOtherDialog(0, nullptr, kDone)) != nullptr; }, kTimeoutMs))
-      << "no closing message";
-  const std::string text = ChildTexts(done);
-  EXPECT_NE(text.find(kKept), std::string::npos) << text;
-  EXPECT_NE(text.find(note), std::string::npos) << text;
-  EXPECT_NE(text.find(userFolder), std::string::npos) << text;
-  EXPECT_EQ(FilesBelow(kFolder), Sorted({"我的数据\\a.csv", "我的笔记.txt"}));
-  ::PostMessageA(done, WM_COMMAND, IDOK, 0);
-  EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(done); }, kTimeoutMs));
+  for (const bool usersFiles : {false, true}) {
+    SCOPED_TRACE(usersFiles ? "with the user's own files" : "nothing of the user's");
+    LayOut(kFolder);
+    if (usersFiles) {
+      ASSERT_TRUE(WriteBytes(note, "mine"));
+      ASSERT_TRUE(WriteBytes(userFolder + "\\a.csv", "mine"));
+    }
+    HANDLE started = nullptr;
+    Run(kFolder, "", &started);
+    UniqueKernelHandle process(started);
+    ASSERT_TRUE(process);
+    HWND question = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (question = FindOtherDialog(::GetProcessId(process.get()), nullptr, kConfirmation)); },
+        kTimeoutMs));
+    ::PostMessageA(question, WM_COMMAND, IDYES, 0);
+    // The message comes from the working copy in the temporary folder, another process.
+    HWND done = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (done = FindOtherDialog(0, nullptr, kDone)) != nullptr; }, kTimeoutMs))
+        << "no closing message";
+    const std::string text = ChildTexts(done);
+    if (usersFiles) {
+      for (const std::string& kept : {std::string(kKept), note, userFolder})
+        EXPECT_NE(text.find(kept), std::string::npos) << kept << " in " << text;
+      EXPECT_EQ(FilesBelow(kFolder), Sorted({"我的数据\\a.csv", "我的笔记.txt"}));
+    } else {
+      EXPECT_EQ(text.find(kKept), std::string::npos) << text;
+      ExpectNothingOfTheInstallationLeft();
+    }
+    ::PostMessageA(done, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(done); }, kTimeoutMs));
+  }
 }
 
 // Removing a machine-wide entry takes an administrator's rights; a standard user still removes a
