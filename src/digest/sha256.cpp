@@ -174,6 +174,10 @@ Sha256::Sha256(Sha256Path path) : compress_(CompressPortable) {
   std::memcpy(state_, kInitialState, sizeof state_);
 }
 
+Sha256Path Sha256::path() const {
+  return compress_ == CompressPortable ? Sha256Path::Portable : Sha256Path::ShaExtensions;
+}
+
 void Sha256::Update(const void* data, size_t length) {
   buffer_.Feed(data, length, [this](const unsigned char* blocks, size_t count) { compress_(state_, blocks, count); });
 }

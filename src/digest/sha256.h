@@ -29,6 +29,8 @@ class Sha256 {
   void Update(const void* data, size_t length);
   // Ends the message and returns its digest; the object must not be updated afterwards.
   Sha256Digest Finish();
+  // The path this object runs (a request for ShaExtensions where they are missing runs Portable).
+  Sha256Path path() const;
 
  private:
   using CompressFunction = void (*)(uint32_t state[8], const unsigned char* blocks, size_t count);

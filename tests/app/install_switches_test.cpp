@@ -78,6 +78,9 @@ TEST(InstallSwitches, BadSwitchesSayWhichOne) {
       {"/S /D=relative\\dir", "/D= needs an absolute folder"},
       {"/S /D=C:", "/D= needs an absolute folder"},
       {"/S /D=C:\\", "/D= needs an absolute folder"},
+      // Rooted on the current drive, and one backslash is not a UNC path.
+      {"/S /D=\\Brenlo", "/D= needs an absolute folder"},
+      {"/S /D=\\Brenlo\\data", "/D= needs an absolute folder"},
       {"/LOG=", "/LOG= needs a file name"},
       {"/TIMEOUT=", "/TIMEOUT= needs whole seconds"},
       {"/TIMEOUT=0", "/TIMEOUT= needs whole seconds"},

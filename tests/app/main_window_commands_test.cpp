@@ -99,19 +99,6 @@ class FakeInstallThread {
   UniqueKernelHandle handle_;
 };
 
-TEST(MainWindowCommands, UntickedAgreementMakesInstallDoNothing) {
-  RunWindow([](CInstalDlg& dialog, HWND window) {
-    ClickControl(dialog.GetDlgItem(IDC_AGREE));
-    EXPECT_EQ(dialog.agreeCheck.checkState, 0);
-    Command(window, IDC_INSTALL);
-    EXPECT_EQ(dialog.currentPage, 0);
-    EXPECT_EQ(dialog.installThread.load(), nullptr);
-    EXPECT_EQ(dialog.animationThread.load(), nullptr);
-    ClickControl(dialog.GetDlgItem(IDC_AGREE));
-    EXPECT_EQ(dialog.agreeCheck.checkState, 1);
-  });
-}
-
 TEST(MainWindowCommands, CustomInstallStretchesAndRestoresInPlace) {
   RunWindow([](CInstalDlg&, HWND window) {
     ::MoveWindow(window, 30, 20, 600, 300, TRUE);

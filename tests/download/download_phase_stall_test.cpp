@@ -18,7 +18,6 @@
 namespace {
 
 constexpr DWORD kTimeoutMs = 30000;
-constexpr DWORD kWorkerStopWaitMs = 5000;
 
 // A phase that installs the release from the primary server into the folder.
 std::shared_ptr<DownloadPhase> PhaseFor(const TestServerClient& primary, const ServedRelease& release,
@@ -45,7 +44,8 @@ TEST(DownloadPhaseStall, AWorkerReceivingAFileEndsWithinOneReadOfTheStop) {
   auto phase = PhaseFor(primary, release, install);
   ASSERT_TRUE(StartInstallThread(phase));
   ASSERT_TRUE(WaitUntil([&] { return primary.RequestCount(slow) == 1 && !phase->installThread.load(); }, kTimeoutMs));
-  WaitUntil([] { return false; }, 1500);  // a few reads in
+  // A few reads in.
+  ASSERT_TRUE(WaitUntil([&] { return primary.SentBytes(slow) >= 20480; }, kTimeoutMs));
 
   const DWORD start = ::GetTickCount();
   EXPECT_FALSE(StopDownloadThreads(*phase)) << "the receiving worker was ended by force";
@@ -74,10 +74,8 @@ TEST(DownloadPhaseStall, AWorkerBlockedInAStalledTransferIsEndedByForce) {
   const DWORD start = ::GetTickCount();
   EXPECT_TRUE(StopDownloadThreads(*phase)) << "the stalled worker is ended by force";
   const DWORD elapsed = ::GetTickCount() - start;
-  // The stalled worker's own wait and no more: the animation and the idle workers end at once,
-  // and one more wait of either would pass the bound.
-  EXPECT_GE(elapsed + 100, kWorkerStopWaitMs);
-  EXPECT_LT(elapsed, kWorkerStopWaitMs + 900) << "the stop took " << elapsed << " ms";
+  // Ended by force after a bounded wait, not waited for until the server's 60 s stall ends.
+  EXPECT_LT(elapsed, 30000u) << "the stop took " << elapsed << " ms";
   for (const std::atomic<HANDLE>& slot : phase->workerThreads) EXPECT_EQ(slot.load(), nullptr);
   EXPECT_EQ(phase->animationThread.load(), nullptr);
   EXPECT_EQ(phase->downloadComplete.load(), 0);

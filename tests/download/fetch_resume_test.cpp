@@ -127,6 +127,8 @@ TEST(FetchResume, EveryAnswerToARangedRequest) {
        Body(600, BodyEnd::ReadFailed), P::FromZero, V::ResumeLater},
       {"identity, cut, no validator", whole, Answer(200, "1000", "", ""), Body(600, BodyEnd::ReadFailed), P::FromZero,
        V::RestartFromZero},
+      {"identity, cut, an ETag with a line break", whole, Answer(200, "1000", "", "\"v1\"\r\nX-Evil: 1"),
+       Body(600, BodyEnd::ReadFailed), P::FromZero, V::RestartFromZero},
       {"identity, cut, no length", whole, Answer(200, ""), Body(600, BodyEnd::ReadFailed), P::FromZero,
        V::RestartFromZero},
       {"compressed and cut: never continued", gzipWhole, Answer(200, "1000", "", "\"v1\"", "gzip"),
@@ -157,6 +159,7 @@ TEST(FetchResume, TheRecordOfAnAnswer) {
       {"206: the whole length", Answer(206, "400", "bytes 600-999/1000"), "\"v1\"", 1000},
       {"206 with an unknown whole", Answer(206, "400", "bytes 600-999/*"), "", 0},
       {"no validator", Answer(200, "1000", "", ""), "", 0},
+      {"an ETag with a line break", Answer(200, "1000", "", "\"v1\"\nX-Evil: 1"), "", 0},
       {"no length", Answer(200, ""), "", 0},
       {"gzip", Answer(200, "1000", "", "\"v1\"", "gzip"), "", 0},
       {"identity coding", Answer(200, "1000", "", "\"v1\"", "identity"), "\"v1\"", 1000},
@@ -214,7 +217,8 @@ TEST(FetchResume, TheSidecarKeepsUrlValidatorAndLength) {
   EXPECT_EQ(read.validator, record.validator);
   EXPECT_EQ(read.length, record.length);
   for (const char* broken : {"", "url=x\r\nvalidator=v\r\n", "url=x\r\nvalidator=v\r\nlength=12a\r\n",
-                             "url=x\r\nvalidator=v\r\nlength=12", "garbage\r\n"}) {
+                             "url=x\r\nvalidator=v\r\nlength=12", "garbage\r\n", "url=x\r\nlength=12\r\n",
+                             "validator=v\r\nlength=12\r\n"}) {
     ResumeRecord untouched = record;
     EXPECT_FALSE(ParseResumeSidecar(broken, untouched)) << broken;
     EXPECT_EQ(untouched.length, record.length) << broken;

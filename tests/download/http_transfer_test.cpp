@@ -15,6 +15,7 @@
 #include "framework/handle.h"
 #include "support/scratch_folder.h"
 #include "support/test_server_client.h"
+#include "support/ui_test_support.h"
 
 namespace {
 
@@ -176,6 +177,9 @@ TEST_F(HttpTransferTest, ASignalledStopEndsTheTransferBeforeTheNextRead) {
   EXPECT_EQ(ReadBytes(scratch_ / "stopped.bin"), Generated(100000));
 }
 
+// Generous: at 16 KiB/s the first two reads take about 1.3 s.
+constexpr DWORD kReceivingTimeoutMs = 30000;
+
 TEST_F(HttpTransferTest, AStopEndsATransferThatIsStillReceivingWithinOneRead) {
   // 512 KiB at 16 KiB/s would take half a minute; one read of 10,240 bytes takes 0.6 s.
   ASSERT_TRUE(server_.SetFaults(R"({"/slow": {"generate": 524288, "rate": 16384}})"));
@@ -188,11 +192,12 @@ TEST_F(HttpTransferTest, AStopEndsATransferThatIsStillReceivingWithinOneRead) {
     fetched = FetchToFile(Url("/slow"), scratch_ / "slow.bin", options);
     endedAt = ::GetTickCount();
   });
-  for (int i = 0; i < 300 && server_.RequestCount("/slow") == 0; ++i) ::Sleep(10);
-  ::Sleep(1500);  // a few reads in
+  // A few reads in: two reads' worth is on its way.
+  const bool receiving = WaitUntil([&] { return server_.SentBytes("/slow") >= 20480; }, kReceivingTimeoutMs);
   const DWORD stoppedAt = ::GetTickCount();
   ::SetEvent(stop.get());
   fetcher.join();
+  ASSERT_TRUE(receiving) << "the transfer never got going";
   EXPECT_FALSE(fetched);
   EXPECT_LT(endedAt - stoppedAt, 2000u) << "the transfer went on after the stop";
   const std::string partial = ReadBytes(scratch_ / "slow.bin");
@@ -258,6 +263,10 @@ TEST_F(HttpTransferTest, ListPathsTravelAsGbkBytes) {
 // A "Location:" line without the blank is not followed either; that is decided on the raw header
 // text (FindRedirectTarget's tests). Wine rebuilds raw header lines as "Name: value", so the case
 // cannot be shown end to end here.
+// Far above a loopback visit, below two of the visit's 10 s time-outs: a visit that hangs, or
+// waits out a time-out it should not meet, fails.
+constexpr DWORD kVisitBoundMs = 15000;
+
 TEST_F(HttpTransferTest, VisitUrlFollowsOneRedirectAtMost) {
   struct Case {
     const char* name;
@@ -280,14 +289,23 @@ TEST_F(HttpTransferTest, VisitUrlFollowsOneRedirectAtMost) {
   for (const Case& c : cases) {
     ASSERT_TRUE(server_.Reset());
     ASSERT_TRUE(server_.SetFaults(c.faults)) << c.faults;
-    EXPECT_NO_THROW(VisitUrl(Url("/v1?a=1")));
+    const DWORD started = ::GetTickCount();
+    VisitUrl(Url("/v1?a=1"));
+    EXPECT_LT(::GetTickCount() - started, kVisitBoundMs) << c.name;
     EXPECT_EQ(server_.RequestCount("/v1"), 1) << c.name;
+    EXPECT_EQ(server_.RequestHead("/v1").find("GET /v1?a=1\r\n"), 0u) << c.name << ": " << server_.RequestHead("/v1");
     EXPECT_EQ(server_.RequestCount("/v2"), c.followed ? 1 : 0) << c.name;
     EXPECT_EQ(server_.RequestCount("/v3"), 0) << c.name;
     EXPECT_EQ(server_.RequestCount(), c.followed ? 2 : 1) << c.name;
   }
-  EXPECT_NO_THROW(VisitUrl("http://127.0.0.1:1/nobody-listens"));
-  EXPECT_NO_THROW(VisitUrl("not a url"));
+  // Failures are swallowed, and end within the visit's own time-outs.
+  ASSERT_TRUE(server_.Reset());
+  for (const char* url : {"http://127.0.0.1:1/nobody-listens", "not a url"}) {
+    const DWORD started = ::GetTickCount();
+    VisitUrl(url);
+    EXPECT_LT(::GetTickCount() - started, kVisitBoundMs) << url;
+  }
+  EXPECT_EQ(server_.RequestCount(), 0);
 }
 
 }  // namespace

@@ -84,6 +84,20 @@ TEST(ParseJobList, ReadsBackWhatFormatJobLineWrites) {
   EXPECT_EQ(jobs[1].size(), 0u);
 }
 
+TEST(JobHasDigest, EveryWordCounts) {
+  const Digest listed = {0x01234567, 0x89abcdef, 0xfedcba98, 0x76543210};
+  DownloadJob job;
+  for (size_t i = 0; i < 4; ++i) job.digest[i] = listed[i];
+  EXPECT_TRUE(JobHasDigest(job, listed));
+  for (size_t word = 0; word < 4; ++word) {
+    for (uint32_t bit : {0x00000001u, 0x80000000u}) {
+      Digest other = listed;
+      other[word] ^= bit;
+      EXPECT_FALSE(JobHasDigest(job, other)) << "word " << word << ", bit " << bit;
+    }
+  }
+}
+
 TEST(IsSafeRelativePath, AcceptsPlainNestedAndGbkPaths) {
   for (const std::string& path : std::vector<std::string>{"\\main.exe", "\\bin\\a.dll", "\\data/x.csv", "\\...", "\\a..b\\c", kGbkName}) {
     EXPECT_TRUE(IsSafeRelativePath(path)) << path;

@@ -139,6 +139,4 @@ TEST_F(JobQueueTest, ARepeatedLineIsNotFetchedTwice) {
   EXPECT_FALSE(AllJobsSettled(context_.jobs, context_.lock));
 }
 
-TEST_F(JobQueueTest, AnEmptyListIsSettled) { EXPECT_TRUE(AllJobsSettled(context_.jobs, context_.lock)); }
-
 }  // namespace

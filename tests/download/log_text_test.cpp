@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 TEST(LogText, OneStampedLinePerEvent) {
@@ -41,7 +43,8 @@ TEST(LogText, ProgressTenths) {
     float fraction;
     int tenths;
   } cases[] = {{0.0f, 0}, {-1.0f, 0}, {0.09f, 0}, {0.1f, 1}, {3.0f / 10.0f, 3}, {0.299f, 2},
-               {0.999f, 9}, {1.0f, 10}, {1.5f, 10}};
+               // The float just below 0.3 is 0.3 reached through rounding: three tenths.
+               {std::nextafter(0.3f, 0.0f), 3}, {0.999f, 9}, {1.0f, 10}, {1.5f, 10}};
   for (const auto& c : cases) EXPECT_EQ(ProgressTenths(c.fraction), c.tenths) << c.fraction;
 }
 

@@ -280,6 +280,9 @@ TEST(Publish, WritesTheVersionAsGbk) {
   } cases[] = {
       {"Chinese", u8"2.0 正式版（乗）", "2.0 \xd5\xfd\xca\xbd\xb0\xe6\xa3\xa8\x81\x5c\xa3\xa9"},
       {"259 bytes", std::string(259, 'v'), std::string(259, 'v')},
+      // Readers take off a pair of quotation marks only; one alone stays part of the version.
+      {"one unmatched quotation mark", "\"1.0", "\"1.0"},
+      {"quotation marks of two kinds", "\"1.0'", "\"1.0'"},
       {"259 bytes in GBK, more in UTF-8", wideVersion + "v", gbkWideVersion + "v"},
   };
   for (const auto& c : cases) {

@@ -109,6 +109,30 @@ TEST_F(ResumeTransferTest, AContinuedFileGivesBothDigestsOfTheWholeFile) {
   EXPECT_EQ(Sha256ToHex(sha256), Sha256ToHex(whole.Finish()));
 }
 
+// A host that does not answer the continuation at all costs nothing of what arrived: the partial
+// file and its record wait for the next try, which continues them.
+TEST_F(ResumeTransferTest, NoAnswerToTheContinuationKeepsThePartialFileAndItsRecord) {
+  ASSERT_TRUE(ServeCutOnce());
+  ASSERT_NO_FATAL_FAILURE(FirstTryBreaksOff());
+  const std::string record = ReadBytes(ResumeSidecarPath(file_));
+  ASSERT_TRUE(server_.SetFaults("{\"" + std::string(kPath) + "\": {\"generate\": " + std::to_string(kFileSize) +
+                                ", \"delay\": 5}}"));
+  FetchOptions options;
+  options.resumable = true;
+  options.receiveTimeoutMs = 1000;
+  Digest digest;
+  EXPECT_FALSE(FetchToFileAndDigest(server_.Url(kPath), file_, digest, options));
+  EXPECT_EQ(server_.RequestCount(kPath), 2);
+  EXPECT_EQ(ReadBytes(file_).size(), kCut) << "the partial file changed";
+  EXPECT_EQ(ReadBytes(ResumeSidecarPath(file_)), record) << "the record changed";
+
+  ASSERT_TRUE(server_.SetFaults("{\"" + std::string(kPath) + "\": {\"generate\": " + std::to_string(kFileSize) + "}}"));
+  FetchReport report;
+  ASSERT_TRUE(Fetch(digest, report));
+  EXPECT_EQ(report.resumedFrom, kCut);
+  EXPECT_TRUE(ReadBytes(file_) == Generated(kFileSize));
+}
+
 TEST_F(ResumeTransferTest, ServersThatCannotOrMustNotContinueGiveTheWholeFile) {
   struct Case {
     const char* name;
@@ -138,6 +162,16 @@ TEST_F(ResumeTransferTest, ServersThatCannotOrMustNotContinueGiveTheWholeFile) {
     EXPECT_TRUE(ReadBytes(file_) == expected) << ReadBytes(file_).size() << " bytes";
     EXPECT_TRUE(digest == DigestOfBuffer(expected.data(), static_cast<uint32_t>(expected.size())));
     EXPECT_FALSE(FileExists(ResumeSidecarPath(file_)));
+    // The continuation was asked for, and refused by the server, not never tried; a 416 costs
+    // one more request, for the whole file.
+    const bool refusedRange = std::string(c.name) == "416";
+    EXPECT_EQ(server_.RequestCount(kPath), refusedRange ? 3 : 2);
+    const std::string second = server_.RequestHead(kPath, 1);
+    EXPECT_NE(second.find("\r\nRange: bytes=" + std::to_string(kCut) + "-\r\n"), std::string::npos) << second;
+    EXPECT_NE(second.find("\r\nIf-Range: "), std::string::npos) << second;
+    if (refusedRange) {
+      EXPECT_EQ(server_.RequestHead(kPath, 2).find("\r\nRange:"), std::string::npos);
+    }
   }
 }
 

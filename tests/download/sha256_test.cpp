@@ -47,11 +47,15 @@ TEST(Sha256, BothPathsGiveTheStandardVectors) {
   }
 }
 
-// Where this processor has no SHA extensions the test above covers only the portable path; say so
-// rather than pass quietly.
-TEST(Sha256, ThisProcessorRunsTheShaExtensionPath) {
+// The default object runs the fastest path there is; a request for the extensions is only
+// granted where the processor has them. Where it has none, the vector test above covers the
+// portable path only: say so rather than pass quietly.
+TEST(Sha256, TheDefaultRunsTheShaExtensionPathWhereThereIsOne) {
+  const Sha256Path fastest = Sha256ShaExtensionsAvailable() ? Sha256Path::ShaExtensions : Sha256Path::Portable;
+  EXPECT_EQ(NameOf(Sha256().path()), NameOf(fastest));
+  EXPECT_EQ(NameOf(Sha256(Sha256Path::ShaExtensions).path()), NameOf(fastest));
+  EXPECT_EQ(NameOf(Sha256(Sha256Path::Portable).path()), NameOf(Sha256Path::Portable));
   if (!Sha256ShaExtensionsAvailable()) GTEST_SKIP() << "the processor has no SHA extensions";
-  EXPECT_EQ(Sha256ToHex(Sha256().Finish()), kStandardVectors[0].hex);
 }
 
 // Padding differs around the 56-byte and 64-byte marks, and the extension path takes runs of

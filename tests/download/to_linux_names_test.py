@@ -8,6 +8,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from file_tree import tree  # noqa: E402
+
 SCRIPT = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "publish", "to_linux_names.py")
 HEAD = b"98500190b04fd23c7d3f96d6727fe128\t0000000000000003\t"
 # The GBK bytes of 鏂囦欢 are the UTF-8 bytes of 文件, which GBK holds too: a name that a guess
@@ -18,14 +21,6 @@ LISTED = ["\\鏂囦欢\\乗数表.csv", "\\data\\脙", "\\data\\表乗", "\\a b#
 def gbk_path(listed, parts=None):
     """The first `parts` parts (all by default) of a list path, as a relative path in GBK bytes."""
     return os.path.join(*[part.encode("gbk") for part in listed[1:].split("\\")[:parts]])
-
-
-def tree(root):
-    found = []
-    for folder, folders, files in os.walk(root):
-        for name in folders + files:
-            found.append(os.path.relpath(os.path.join(folder, name), root))
-    return sorted(found)
 
 
 def run(root):

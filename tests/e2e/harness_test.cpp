@@ -21,7 +21,6 @@
 namespace {
 
 constexpr DWORD kTimeoutMs = 30000;
-constexpr char kCloseQuestion[] = "尊敬的用户,当前系统正在执行安装,你确定要退出安装操作么?";
 
 TEST(Harness, CleaningThePrefixRemovesEveryLeftover) {
   ASSERT_TRUE(SUCCEEDED(::CoInitialize(nullptr)));
@@ -70,32 +69,6 @@ TEST(Harness, AClickReachesASkinnedCheckBox) {
 }
 
 // The close button of the ready page asks first; the question's buttons are skinned too.
-TEST(Harness, ClicksAnswerTheCloseQuestionOfTheReadyPage) {
-  CleanPrefix();
-  struct Case {
-    const char* label;
-    int button;
-    bool closes;
-  } cases[] = {{"continue", IDC_MSG_CONTINUE, false}, {"cancel installation", IDC_MSG_CANCEL, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    InstalProcess installer;
-    HWND window = installer.WaitForMainWindow(kTimeoutMs);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(PostClick(window, IDC_CLOSE));
-    HWND question = WaitForMessageDialog(installer, window, kCloseQuestion, kTimeoutMs);
-    ASSERT_NE(question, nullptr) << "the close button asked nothing";
-    ASSERT_TRUE(PostClick(question, c.button));
-    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(question); }, kTimeoutMs)) << "the question stayed";
-    if (c.closes) {
-      EXPECT_TRUE(installer.WaitForExit(kTimeoutMs)) << "the installer did not end";
-    } else {
-      EXPECT_TRUE(installer.running());
-      EXPECT_EQ(ShownPage(window), kReadyPage);
-    }
-  }
-}
-
 // The folder browser the installer shows, here on a thread of this process with the same flags:
 // the harness picks a folder in it the way it does in the installer.
 TEST(Harness, PicksAFolderInAShellFolderBrowser) {

@@ -117,6 +117,13 @@ TEST_F(Install, FromTheDownloadsFolderTheInstallerAndTheUninstallerLoadNoLibrary
   EXPECT_TRUE(uninstaller.WaitForExit(kStepTimeoutMs)) << "the uninstaller did not end";
   EXPECT_TRUE(WaitUntil([&] { return FileExists(report); }, kStepTimeoutMs)) << "the uninstaller wrote no report";
   EXPECT_EQ(ReadBytes(report).find("result=ok\r\n"), 0u) << ReadBytes(report);
+  // The uninstaller removed what the installer made.
+  EXPECT_FALSE(FileExists(kProposedInstallDir));
+  EXPECT_FALSE(FileExists("C:\\Maroven"));
+  const ShortcutPaths links = Shortcuts();
+  for (const std::string& link : {links.desktop, links.quickLaunch, links.startMenuFolder})
+    EXPECT_FALSE(FileExists(link)) << link;
+  for (const RegistryKey& key : UninstallKeys()) EXPECT_FALSE(KeyExists(key)) << key.Describe();
 
   EXPECT_EQ(planted.Loads(), "") << "libraries placed beside the programs were loaded";
 }
@@ -140,27 +147,6 @@ TEST_F(Install, AnUntickedAgreementBlocksTheInstallButton) {
   ASSERT_TRUE(PostClick(window, IDC_INSTALL));
   EXPECT_TRUE(WaitForPage(window, kInstallingPage, kStepTimeoutMs))
       << "ticked again, the install button did not install: " << DescribeInstaller(window);
-}
-
-TEST_F(Install, TheCustomInstallButtonTogglesTheHeightInPlace) {
-  InstalProcess installer;
-  HWND window = installer.WaitForMainWindow(kStartTimeoutMs);
-  ASSERT_NE(window, nullptr);
-  RECT before{};
-  ::GetWindowRect(window, &before);
-  for (int expected : {450, 300, 450}) {
-    ASSERT_TRUE(SendClick(window, IDC_CUSTOM));
-    EXPECT_EQ(ClientHeight(window), expected);
-    RECT now{};
-    ::GetWindowRect(window, &now);
-    EXPECT_EQ(now.left, before.left);
-    EXPECT_EQ(now.top, before.top);
-    EXPECT_EQ(now.right - now.left, 600);
-  }
-  // Installing shrinks the stretched window back.
-  ASSERT_TRUE(PostClick(window, IDC_INSTALL));
-  ASSERT_TRUE(WaitForPage(window, kInstallingPage, kStepTimeoutMs)) << DescribeInstaller(window);
-  EXPECT_EQ(ClientHeight(window), 300);
 }
 
 TEST_F(Install, CloseAsksOnTheReadyAndInstallingPagesButNotOnTheFinishedPage) {
@@ -237,7 +223,14 @@ TEST_F(Install, ClosingWhileFilesArriveEndsTheProcessAtOnceAndTheNextRunInstalls
         ASSERT_TRUE(WaitUntil([&] { return requested(fault.first); }, kStepTimeoutMs))
             << fault.first << " was never asked for: " << DescribeInstaller(window);
       }
-      WaitUntil([] { return false; }, 1000);  // bytes are on their way meanwhile
+      // Bytes on their way: every file that arrives has begun to.
+      auto receiving = [&](const std::string& file) {
+        return primary_.SentBytes(ReleasePath(file)) + secondary_.SentBytes(ReleasePath(file)) > 0;
+      };
+      for (const auto& fault : c.faults) {
+        if (fault.second == silent) continue;
+        ASSERT_TRUE(WaitUntil([&] { return receiving(fault.first); }, kStepTimeoutMs)) << fault.first;
+      }
       ASSERT_EQ(ShownPage(window), kInstallingPage) << DescribeInstaller(window);
 
       DWORD closedAt = 0;
@@ -311,23 +304,7 @@ TEST_F(Install, ANetworkOutageShowsTheFailureLineAndTheInstallationRecovers) {
   ExpectProductFiles(kProposedInstallDir);
 }
 
-TEST_F(Install, AReinstallOverAnInstallationDownloadsNoProductFileAndFinishes) {
-  ASSERT_NO_FATAL_FAILURE(InstallAndClose());
-  for (const TestServerClient* server : {&primary_, &secondary_, &stats_}) ASSERT_TRUE(server->Reset());
-  ::DeleteFileA("c:\\log.txt");
-
-  InstalProcess installer;
-  HWND window = StartInstall(installer, kProposedInstallDir);
-  ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(WaitForPage(window, kFinishedPage, kFinishTimeoutMs)) << DescribeInstaller(window);
-  EXPECT_GE(primary_.RequestCount("/zentrix/update/update.ini") + secondary_.RequestCount("/zentrix/update/update.ini"),
-            1);
-  EXPECT_EQ(ProductFileRequests(), 0) << "product files were downloaded again";
-  // The earlier installation's campaign file makes the install command send a begin record.
-  ExpectInstalled(kProposedInstallDir, 1);
-}
-
-TEST_F(Install, AReinstallFirstRemovesTheOlderEditionAndEndsTheRunningProduct) {
+TEST_F(Install, AReinstallRemovesTheOlderEditionEndsTheRunningProductAndFetchesNoFileInPlace) {
   ASSERT_NO_FATAL_FAILURE(InstallAndClose());
   for (const TestServerClient* server : {&primary_, &secondary_, &stats_}) ASSERT_TRUE(server->Reset());
   ::DeleteFileA("c:\\log.txt");
@@ -361,6 +338,11 @@ TEST_F(Install, AReinstallFirstRemovesTheOlderEditionAndEndsTheRunningProduct) {
   HWND installing = StartInstall(installer, kProposedInstallDir);
   ASSERT_NE(installing, nullptr);
   ASSERT_TRUE(WaitForPage(installing, kFinishedPage, kFinishTimeoutMs)) << DescribeInstaller(installing);
+  // The files in place are the release's: asked for the release, fetched none of them.
+  EXPECT_GE(primary_.RequestCount("/zentrix/update/update.ini") + secondary_.RequestCount("/zentrix/update/update.ini"),
+            1);
+  EXPECT_EQ(ProductFileRequests(), 0) << "product files were downloaded again";
+  // The earlier installation's campaign file makes the install command send a begin record.
   ExpectInstalled(kProposedInstallDir, 1);
 }
 
@@ -424,33 +406,6 @@ TEST_F(Install, ASecondNamePlantedForTheDiagnosticLogOrTheCampaignFileLeavesItsF
   const std::string log = ReadBytes(TempFolder() + "Instal.log");
   EXPECT_NE(log.find("c:\\log.txt not written: it has 2 names"), std::string::npos) << log;
   EXPECT_NE(log.find("productid.xml not written: it has 2 names"), std::string::npos) << log;
-}
-
-TEST_F(Install, TheUninstallerRemovesWhatTheInstallerMade) {
-  ASSERT_NO_FATAL_FAILURE(InstallAndClose());
-  const std::string dir = kProposedInstallDir;
-  const std::string report = scratch_ / "uninstall-report.txt";
-  const std::string program = dir + "\\uninstal.exe";
-  std::string line = Quoted(program) + " /S /report " + Quoted(report);
-  std::vector<char> writable(line.begin(), line.end());
-  writable.push_back('\0');
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION started{};
-  ASSERT_TRUE(::CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &started));
-  ::CloseHandle(started.hThread);
-  UniqueKernelHandle process(started.hProcess);
-  ASSERT_EQ(::WaitForSingleObject(process.get(), kStepTimeoutMs), WAIT_OBJECT_0);
-  ASSERT_TRUE(WaitUntil([&] { return FileExists(report); }, kStepTimeoutMs)) << "the uninstaller wrote no report";
-  EXPECT_EQ(ReadBytes(report).find("result=ok\r\n"), 0u) << ReadBytes(report);
-
-  EXPECT_FALSE(FileExists(dir));
-  EXPECT_FALSE(FileExists("C:\\Maroven"));
-  const ShortcutPaths links = Shortcuts();
-  for (const std::string& link : {links.desktop, links.quickLaunch, links.startMenuFolder})
-    EXPECT_FALSE(FileExists(link)) << link;
-  for (const RegistryKey& key : UninstallKeys()) EXPECT_FALSE(KeyExists(key)) << key.Describe();
 }
 
 // Unattended installs (/S): exit codes instead of windows, and the log instead of messages.

@@ -78,42 +78,88 @@ TEST_F(Install, SilentBadSwitchesExitOneAndTheDefaultLogKeepsThePreviousRun) {
   EXPECT_NE(ReadBytes(log + ".old").find("unknown switch: /FIRST"), std::string::npos) << ReadBytes(log + ".old");
 }
 
-TEST_F(Install, SilentInstallExitsTwoWhenAFileStandsInTheFoldersPlaceOrOnItsWay) {
+TEST_F(Install, SilentInstallExitsTwoWhenTheInstallOrTheStagingFolderCannotBeMade) {
   // A file stands where a parent folder would have to be, or where the install folder would.
   const std::string blocker = scratch_ / "a file";
   ASSERT_TRUE(WriteBytes(blocker, "not a folder"));
-  for (const std::string& installDir : {blocker + "\\Tolvar", blocker}) {
-    SCOPED_TRACE(installDir);
+  // server.ini, which comes with the product's files, puts the staging folder below the file.
+  const std::string installDir = scratch_ / "Tolvar";
+  ASSERT_TRUE(WriteBytes(installDir + "\\server.ini", "[Update]\r\nCacheDir=" + blocker + "\\staging\r\n"));
+  const struct {
+    const char* what;
+    std::string folder;
+    std::string logged;
+  } cases[] = {
+      {"a file on the install folder's way", blocker + "\\Tolvar",
+       "the install folder is a file or a link, or lies behind one: " + blocker + "\\Tolvar"},
+      {"a file in the install folder's place", blocker,
+       "the install folder is a file or a link, or lies behind one: " + blocker},
+      {"the staging folder", installDir, "the staging folder cannot be created: " + blocker + "\\staging"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     const std::string log = scratch_ / "folder.log";
-    InstalProcess installer(InstalProcess::ExecutablePath(), "/S /LOG=" + log + " /D=" + installDir);
+    InstalProcess installer(InstalProcess::ExecutablePath(), "/S /LOG=" + log + " /D=" + c.folder);
     const WatchedRun run = Watch(installer, kStepTimeoutMs);
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.exitCode, kExitFolderFailed) << ReadBytes(log);
     EXPECT_EQ(run.mostWindows, 0);
-    EXPECT_NE(ReadBytes(log).find("the install folder is a file or a link, or lies behind one: " + installDir),
-              std::string::npos)
-        << ReadBytes(log);
+    EXPECT_NE(ReadBytes(log).find(c.logged), std::string::npos) << ReadBytes(log);
     EXPECT_EQ(ReadBytes(blocker), "not a folder");
     EXPECT_EQ(ProductFileRequests(), 0);
   }
 }
 
-TEST_F(Install, SilentInstallGivesUpAfterItsTimeOutWithExitThree) {
-  HoldMainExe();
-  const std::string log = scratch_ / "timeout.log";
-  InstalProcess installer(InstalProcess::ExecutablePath(), "/S /TIMEOUT=3 /LOG=" + log);
-  const DWORD start = ::GetTickCount();
-  const WatchedRun run = Watch(installer, kStepTimeoutMs);
-  const DWORD elapsed = ::GetTickCount() - start;
+TEST_F(Install, SilentNoShortcutsMakesNeitherTheDesktopNorTheQuickLaunchLink) {
+  const std::string log = scratch_ / "no shortcuts.log";
+  InstalProcess installer(InstalProcess::ExecutablePath(), "/S /NOSHORTCUTS \"/LOG=" + log + "\"");
+  const WatchedRun run = Watch(installer, kFinishTimeoutMs);
   ASSERT_TRUE(run.ended) << ReadBytes(log);
-  EXPECT_EQ(run.exitCode, kExitTimedOut) << ReadBytes(log);
-  EXPECT_EQ(run.mostWindows, 0);
-  // 3 s, then at most one worker's 5 s stop wait, and start-up under Wine.
-  EXPECT_LT(elapsed, 20000u);
-  const std::string text = ReadBytes(log);
-  EXPECT_NE(text.find("the download phase gave up after "), std::string::npos) << text;
-  EXPECT_NE(text.find("failed \\main.exe: transfer failed"), std::string::npos) << text;
-  EXPECT_NE(text.find("result: the download phase gave up (time-out), exit code 3"), std::string::npos) << text;
+  EXPECT_EQ(run.exitCode, 0u) << ReadBytes(log);
+  ExpectProductFiles(kProposedInstallDir);
+  const ShortcutPaths links = Shortcuts();
+  EXPECT_FALSE(FileExists(links.desktop)) << links.desktop;
+  EXPECT_FALSE(FileExists(links.quickLaunch)) << links.quickLaunch;
+  // The start menu's links are the way to the product and to its uninstaller: always made.
+  EXPECT_EQ(LinkTarget(links.startMenuProduct), std::string(kProposedInstallDir) + "\\main.exe");
+  EXPECT_EQ(LinkTarget(links.startMenuUninstall), std::string(kProposedInstallDir) + "\\uninstal.exe");
+  EXPECT_NE(ReadBytes(log).find("shortcuts (desktop no, quick launch no, start menu)"), std::string::npos)
+      << ReadBytes(log);
+}
+
+TEST_F(Install, SilentInstallGivesUpAfterItsTimeOutWithExitThree) {
+  const struct {
+    const char* what;
+    const char* mainExeFault;
+    const char* logged;  // what the log says of main.exe, or null
+    DWORD endsWithinMs;
+  } cases[] = {
+      // 3 s, then the workers' stop, and start-up under Wine.
+      {"main.exe answers 503", "{\"status\": 503}", "failed \\main.exe: transfer failed", 20000},
+      // Its server sends nothing: the worker waits in a read that only its 30 s receive time-out
+      // would end. The stop ends it by force, and with it the process, long before that.
+      {"main.exe's server silent", "{\"stall_after\": 0, \"stall_seconds\": 60}", nullptr, 25000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetDownloadFaults("{\"" + ReleasePath("main.exe") + "\": " + c.mainExeFault + "}");
+    const std::string log = scratch_ / "timeout.log";
+    InstalProcess installer(InstalProcess::ExecutablePath(), "/S /TIMEOUT=3 /LOG=" + log);
+    const DWORD start = ::GetTickCount();
+    const WatchedRun run = Watch(installer, kStepTimeoutMs);
+    const DWORD elapsed = ::GetTickCount() - start;
+    ASSERT_TRUE(run.ended) << ReadBytes(log);
+    EXPECT_EQ(run.exitCode, kExitTimedOut) << ReadBytes(log);
+    EXPECT_EQ(run.mostWindows, 0);
+    EXPECT_LT(elapsed, c.endsWithinMs);
+    const std::string text = ReadBytes(log);
+    EXPECT_NE(text.find("the download phase gave up after "), std::string::npos) << text;
+    if (c.logged) {
+      EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+    }
+    EXPECT_NE(text.find("result: the download phase gave up (time-out), exit code 3"), std::string::npos) << text;
+    EXPECT_FALSE(FileExists(std::string(kProposedInstallDir) + "\\main.exe")) << "a file was moved into place";
+  }
 }
 
 TEST_F(Install, SilentAndWindowInstallsExcludeEachOtherThroughTheOneMutex) {

@@ -27,28 +27,35 @@ TEST(StartUp, WindowOpensAtOriginWithTheReadyPage) {
   EXPECT_EQ(::GetWindowLongA(window, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), 0) << "the window has a frame";
   for (int id : {1012, 1013, 1021}) EXPECT_NE(DialogItemText(window, id), "静态") << "control " << id;
 
-  // Let the first paint finish, then compare places without controls with the picture.
-  ::RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-  ::Sleep(500);
-  ScreenCapture shown = CaptureScreen(0, 0, 600, 300);
+  // Places without controls show the picture once the first paint is done; waiting for them is
+  // waiting for that paint.
+  ScreenCapture expected = RenderArtwork("ready.jpg");
+  ASSERT_EQ(expected.width, 600) << "ready.jpg could not be decoded";
+  const POINT samples[] = {{40, 100}, {120, 60}, {250, 120}, {420, 80}, {300, 240}, {520, 130}, {200, 20}};
+  ScreenCapture shown;
+  auto pictureShown = [&] {
+    shown = CaptureScreen(0, 0, 600, 300);
+    for (POINT p : samples) {
+      if (ColourDistance(shown.At(p.x, p.y), expected.At(p.x, p.y)) > 8) return false;
+    }
+    return true;
+  };
+  WaitUntil(pictureShown, kStartTimeoutMs);
+  for (POINT p : samples) {
+    EXPECT_LE(ColourDistance(shown.At(p.x, p.y), expected.At(p.x, p.y)), 8)
+        << "pixel (" << p.x << ", " << p.y << ") differs from the background picture";
+  }
   ::CreateDirectoryA((BinaryDir() + "\\screenshots").c_str(), nullptr);
   shown.SaveBmp(BinaryDir() + "\\screenshots\\ready-page.bmp");
+
   // The custom-install area below the picture proposes the folder at the root of the
   // program-files drive, which is writable in the test prefix.
   EXPECT_EQ(DialogItemText(window, 1008), "C:\\Maroven\\Tolvar");
   ::SetWindowPos(window, nullptr, 0, 0, 600, 450, SWP_NOMOVE | SWP_NOZORDER);
   ::RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-  ::Sleep(300);
+  WaitUntil([] { return false; }, 300);  // for the screenshot only
   CaptureScreen(0, 0, 600, 450).SaveBmp(BinaryDir() + "\\screenshots\\custom-install-area.bmp");
   ::SetWindowPos(window, nullptr, 0, 0, 600, 300, SWP_NOMOVE | SWP_NOZORDER);
-
-  ScreenCapture expected = RenderArtwork("ready.jpg");
-  ASSERT_EQ(expected.width, 600) << "ready.jpg could not be decoded";
-  const POINT samples[] = {{40, 100}, {120, 60}, {250, 120}, {420, 80}, {300, 240}, {520, 130}, {200, 20}};
-  for (POINT p : samples) {
-    EXPECT_LE(ColourDistance(shown.At(p.x, p.y), expected.At(p.x, p.y)), 8)
-        << "pixel (" << p.x << ", " << p.y << ") differs from the background picture";
-  }
 }
 
 TEST(StartUp, SecondInstallerSaysOneIsRunningAndCloses) {

@@ -275,6 +275,78 @@ TEST_F(Uninstaller, LinksInsideAreKeptAndWhatTheyPointToIsLeftAsItIs) {
   EXPECT_EQ(ReadBytes(precious), "keep");
 }
 
+// What cannot go is named and makes the result incomplete; what can, goes all the same.
+TEST_F(Uninstaller, AFileInUseAndAKeyThatCannotBeDeletedLeaveTheResultIncomplete) {
+  LayOut(kFolder);
+  // In use by another program that allows no deletion meanwhile.
+  const std::string inUse = kFolder + "\\capital.ini";
+  UniqueFile held(::CreateFileA(inUse.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held) << inUse;
+  // A made file the user set read-only is still the installation's to remove.
+  const std::string readOnly = kFolder + "\\main.exe";
+  ASSERT_TRUE(::SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+  // A key with a key below it cannot be deleted as one key.
+  const RegistryKey userEntry = UninstallKeys()[0];
+  const RegistryKey below{userEntry.root, userEntry.path + "\\added by another program"};
+  ASSERT_TRUE(WriteRegistryText(below, "x", "y"));
+
+  ASSERT_EQ(Run(kFolder, "/S /report " + Quoted(report_)), 0u);
+  const std::string report = WaitForReport();
+  held.reset();
+  ::RegDeleteKeyA(below.root, below.path.c_str());
+  EXPECT_EQ(report.find("result=incomplete\r\n"), 0u) << report;
+  for (const std::string& left : {inUse, "HKCU\\" + userEntry.path}) {
+    EXPECT_NE(report.find("\r\nleft=" + left + "\r\n"), std::string::npos) << left << "\n" << report;
+  }
+  EXPECT_FALSE(FileExists(readOnly)) << "the read-only file it made";
+  EXPECT_FALSE(FileExists(kFolder + "\\data\\update\\md5.txt"));
+  EXPECT_FALSE(KeyExists(MachineUninstallKey()));
+}
+
+// Without a list it can read, no product file is known to be the installation's: all are kept
+// and named (but its own file, which it always removes).
+TEST_F(Uninstaller, AListTooLargeToReadRemovesNoProductFile) {
+  LayOut(kFolder);
+  ASSERT_TRUE(WriteBytes(kFolder + "\\data\\update\\md5.txt", std::string((16u << 20) + 1, '0')));
+  ASSERT_EQ(Run(kFolder, "/S /report " + Quoted(report_)), 0u);
+  const std::string report = WaitForReport();
+  EXPECT_EQ(report.find("result=ok\r\n"), 0u) << report;
+  for (const std::string& file : FilesBelow(SampleProductDir())) {
+    if (file == "uninstal.exe") continue;
+    const std::string path = kFolder + "\\" + file;
+    EXPECT_TRUE(FileExists(path)) << path;
+    EXPECT_NE(report.find("\r\nkept=" + path + "\r\n"), std::string::npos) << path << "\n" << report;
+  }
+  ExpectShortcutsAndEntriesGone();
+}
+
+// A staging folder named elsewhere that is a file, or a link, is not entered or removed.
+TEST_F(Uninstaller, AStagingFolderElsewhereThatIsAFileOrALinkIsKept) {
+  const std::string outside = kRoot + "\\外部";
+  const std::string precious = outside + "\\md5.txt";
+  const std::string fileCache = kRoot + "\\缓存文件";
+  const std::string linkCache = kRoot + "\\缓存链接";
+  for (const std::string& cache : {fileCache, linkCache}) {
+    SCOPED_TRACE(cache);
+    LayOut(kFolder);
+    ASSERT_TRUE(WriteBytes(precious, "keep"));
+    ASSERT_TRUE(WriteBytes(fileCache, "a file, not a folder"));
+    const LinkedOutside restore({linkCache}, {});
+    if (cache == linkCache) {
+      ASSERT_TRUE(MakeJunction(linkCache, outside)) << linkCache;
+    }
+    ASSERT_TRUE(WriteBytes(kFolder + "\\server.ini", "[Update]\r\nCacheDir=" + cache + "\r\n"));
+
+    ASSERT_EQ(Run(kFolder, "/S /report " + Quoted(report_)), 0u);
+    const std::string report = WaitForReport();
+    EXPECT_NE(report.find("\r\nkept=" + cache + "\r\n"), std::string::npos) << report;
+    EXPECT_EQ(ReadBytes(fileCache), "a file, not a folder");
+    EXPECT_EQ(ReadBytes(precious), "keep") << "a file behind the link";
+    ::DeleteFileA(report_.c_str());
+  }
+}
+
 TEST_F(Uninstaller, LeavesShortcutsAndEntriesOfAnotherInstallation) {
   LayOut(kFolder);
   const ShortcutPaths links = Shortcuts();
@@ -351,49 +423,43 @@ TEST_F(Uninstaller, AsksFirstAndKeepsEverythingWhenTheAnswerIsNo) {
   }
 }
 
-TEST_F(Uninstaller, AnsweringYesRemovesEverythingAndSaysSo) {
-  LayOut(kFolder);
-  HANDLE started = nullptr;
-  Run(kFolder, "", &started);
-  UniqueKernelHandle process(started);
-  ASSERT_TRUE(process);
-  HWND question = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (question = FindOtherDialog(::GetProcessId(process.get()), nullptr, kConfirmation)); },
-                        kTimeoutMs));
-  ::PostMessageA(question, WM_COMMAND, IDYES, 0);
-  // The message comes from the working copy in the temporary folder, another process.
-  HWND done = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (done = FindOtherDialog(0, nullptr, kDone)) != nullptr; }, kTimeoutMs))
-      << "no closing message";
-  ExpectNothingOfTheInstallationLeft();
-  ::PostMessageA(done, WM_COMMAND, IDOK, 0);
-  EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(done); }, kTimeoutMs));
-}
-
-TEST_F(Uninstaller, TheClosingMessageNamesWhatItKept) {
-  LayOut(kFolder);
+// Answered yes, it removes what the installation made; the closing message says so, and names
+// what it kept.
+TEST_F(Uninstaller, AnsweringYesRemovesTheInstallationAndTheClosingMessageNamesWhatItKept) {
   const std::string note = kFolder + "\\我的笔记.txt";
   const std::string userFolder = kFolder + "\\我的数据";
-  ASSERT_TRUE(WriteBytes(note, "mine"));
-  ASSERT_TRUE(WriteBytes(userFolder + "\\a.csv", "mine"));
-  HANDLE started = nullptr;
-  Run(kFolder, "", &started);
-  UniqueKernelHandle process(started);
-  ASSERT_TRUE(process);
-  HWND question = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (question = FindOtherDialog(::GetProcessId(process.get()), nullptr, kConfirmation)); },
-                        kTimeoutMs));
-  ::PostMessageA(question, WM_COMMAND, IDYES, 0);
-  HWND done = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (done = FindOtherDialog(0, nullptr, kDone)) != nullptr; }, kTimeoutMs))
-      << "no closing message";
-  const std::string text = ChildTexts(done);
-  EXPECT_NE(text.find(kKept), std::string::npos) << text;
-  EXPECT_NE(text.find(note), std::string::npos) << text;
-  EXPECT_NE(text.find(userFolder), std::string::npos) << text;
-  EXPECT_EQ(FilesBelow(kFolder), Sorted({"我的数据\\a.csv", "我的笔记.txt"}));
-  ::PostMessageA(done, WM_COMMAND, IDOK, 0);
-  EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(done); }, kTimeoutMs));
+  for (const bool usersFiles : {false, true}) {
+    SCOPED_TRACE(usersFiles ? "with the user's own files" : "nothing of the user's");
+    LayOut(kFolder);
+    if (usersFiles) {
+      ASSERT_TRUE(WriteBytes(note, "mine"));
+      ASSERT_TRUE(WriteBytes(userFolder + "\\a.csv", "mine"));
+    }
+    HANDLE started = nullptr;
+    Run(kFolder, "", &started);
+    UniqueKernelHandle process(started);
+    ASSERT_TRUE(process);
+    HWND question = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (question = FindOtherDialog(::GetProcessId(process.get()), nullptr, kConfirmation)); },
+        kTimeoutMs));
+    ::PostMessageA(question, WM_COMMAND, IDYES, 0);
+    // The message comes from the working copy in the temporary folder, another process.
+    HWND done = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (done = FindOtherDialog(0, nullptr, kDone)) != nullptr; }, kTimeoutMs))
+        << "no closing message";
+    const std::string text = ChildTexts(done);
+    if (usersFiles) {
+      for (const std::string& kept : {std::string(kKept), note, userFolder})
+        EXPECT_NE(text.find(kept), std::string::npos) << kept << " in " << text;
+      EXPECT_EQ(FilesBelow(kFolder), Sorted({"我的数据\\a.csv", "我的笔记.txt"}));
+    } else {
+      EXPECT_EQ(text.find(kKept), std::string::npos) << text;
+      ExpectNothingOfTheInstallationLeft();
+    }
+    ::PostMessageA(done, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(done); }, kTimeoutMs));
+  }
 }
 
 // Removing a machine-wide entry takes an administrator's rights; a standard user still removes a

@@ -362,20 +362,21 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.write(("\r\n".join(head) + "\r\n\r\n").encode("latin-1"))
         sent = body if cut is None else body[:cut]
         if "rate" in fault:
-            if not self.send_slowly(sent, fault["rate"]):
+            # Counted piece by piece, so a test can see a slow body on its way.
+            if not self.send_slowly(sent, fault["rate"], path_bytes):
                 self.close_connection = True
                 return
         else:
             self.wfile.write(sent)
-        self.wfile.flush()
-        if path_bytes is not None:
-            self.state.add_sent(path_bytes, len(sent))
+            self.wfile.flush()
+            if path_bytes is not None:
+                self.state.add_sent(path_bytes, len(sent))
         if "stall_after" in fault and cutting:
             self.state.stop.wait(fault.get("stall_seconds", 120))
         if closing:
             self.close_connection = True
 
-    def send_slowly(self, data, rate):
+    def send_slowly(self, data, rate, path_bytes):
         """False when the client went away or the server stops before the end."""
         piece = 1024
         for start in range(0, len(data), piece):
@@ -384,6 +385,8 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.flush()
             except (BrokenPipeError, ConnectionResetError):
                 return False
+            if path_bytes is not None:
+                self.state.add_sent(path_bytes, len(data[start:start + piece]))
             if self.state.stop.wait(piece / rate):
                 return False
         return True

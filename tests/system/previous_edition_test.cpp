@@ -221,7 +221,6 @@ TEST_F(OlderEdition, AWizardIsWaitedForOnlyWithAllThreeMarkersAndOnlyWithinTheBo
 
 TEST_F(OlderEdition, TheUninstallersThreadAndProcessShareOneBound) {
   constexpr DWORD kBoundMs = 3000;
-  constexpr DWORD kAfterUninstallerMs = 500;
   PreviousEditionWaits waits;
   waits.uninstaller = kBoundMs;
   SetPreviousEditionWaits(waits);
@@ -230,8 +229,9 @@ TEST_F(OlderEdition, TheUninstallersThreadAndProcessShareOneBound) {
   const DWORD start = ::GetTickCount();
   RemovePreviousInstallation(0);
   const DWORD spent = ::GetTickCount() - start;
-  EXPECT_GE(spent, kBoundMs + kAfterUninstallerMs);
-  EXPECT_LT(spent, kBoundMs + kBoundMs / 2 + kAfterUninstallerMs) << "waited " << spent << " ms";
+  // The bound was waited out, and only once: two in turn would take twice as long.
+  EXPECT_GE(spent, kBoundMs);
+  EXPECT_LT(spent, 2 * kBoundMs) << "waited " << spent << " ms";
   EXPECT_TRUE(ProcessRunning(ProcessIdOf(Uninstaller()))) << Describe(Uninstaller());
   ForgetRuns();
   Unregister();

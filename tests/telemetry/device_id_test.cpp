@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "framework/handle.h"
@@ -166,9 +167,25 @@ TEST(DeviceIdTest, AdapterWalkTakesTheFirstEthernetAdapterWithSixAddressBytes) {
   EXPECT_STREQ(none, "");
 }
 
-TEST(DeviceIdTest, ThisPrefixHasAnIdentifier) {
+// The system volume's GUID (8-4-4-4-12 hex digits) or an adapter's six address bytes (12
+// upper-case hex digits), and the same on every call: the statistics count devices by it.
+bool IsVolumeGuid(const std::string& id) {
+  if (id.size() != 36) return false;
+  for (size_t i = 0; i < id.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? id[i] != '-' : !std::isxdigit(static_cast<unsigned char>(id[i]))) return false;
+  }
+  return true;
+}
+
+bool IsAdapterAddress(const std::string& id) {
+  return id.size() == 12 && id.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+}
+
+TEST(DeviceIdTest, ThisPrefixHasAnIdentifierOfEitherFormThatStaysTheSame) {
   const std::string id = GetDeviceId();
-  EXPECT_TRUE(id.size() == 36 || id.size() == 12) << "'" << id << "'";
+  EXPECT_TRUE(IsVolumeGuid(id) || IsAdapterAddress(id)) << "'" << id << "'";
+  EXPECT_EQ(GetDeviceId(), id);
 }
 
 }  // namespace

@@ -163,7 +163,11 @@ TEST_F(StatisticsReportsTest, CompletionWithoutDeviceOrVersion) {
             "GET /i?app_key=<key>&device_id=&timestamp=<t>&events=[{\"key\":\"install\",\"count\":1,"
             "\"segmentation\":{\"dt\":<dt>,\"dtr\":\"0-30s\",\"app_version\":\"last\",\"product_id\":\"4001\"}}]");
   EXPECT_EQ(requests[1], "GET /tools/pustat2/product/statistics/4001/1//install");
-  EXPECT_NE(UseTimeIn(scratch_.path() + "\\version.ini"), "");
+  // Milliseconds since the start, which was just now: within the "0-30s" the report gave.
+  const std::string useTime = UseTimeIn(scratch_.path() + "\\version.ini");
+  ASSERT_FALSE(useTime.empty());
+  EXPECT_EQ(useTime.find_first_not_of("0123456789"), std::string::npos) << useTime;
+  EXPECT_LE(std::atoll(useTime.c_str()), 30000) << useTime;
 }
 
 }  // namespace

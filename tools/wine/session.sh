@@ -32,6 +32,21 @@ installer_session_start() {
   fi
   wineboot -i </dev/null >"$build_dir/logs/wineboot.log" 2>&1
   installer_private_user_folders
+  installer_window_management "$installer_xvfb_pid"
+}
+
+# Wine hands a top-level window to the display's window manager, and on hiding one waits up to
+# 2 s for the manager to confirm it; a private Xvfb has no manager, so every hidden window cost
+# those 2 s. Unmanaged, Wine places, frames and hides its windows itself, at once (on Xvfb no
+# manager placed or framed them either). A display that was kept may have a manager: Wine's
+# default there.
+installer_window_management() {
+  local key='HKCU\Software\Wine\X11 Driver'
+  if [ -n "$1" ]; then
+    wine reg add "$key" /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+  else
+    wine reg delete "$key" /v Managed /f </dev/null >/dev/null 2>&1 || true
+  fi
 }
 
 # Wine links the user's Desktop, Documents and a few more folders to the Linux home, which every
