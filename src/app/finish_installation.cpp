@@ -71,16 +71,24 @@ int MoveFilesIntoPlace(InstallContext& context) {
 
 HANDLE CompleteInstallation(const InstallContext& context, const FinishChoices& choices) {
   const std::string installDir = context.GetInstallDir();
+  int desktop = 0;
+  int quickLaunch = 0;
+  int startMenu = 0;
   {
     ComApartment com;
-    CreateDesktopShortcut(installDir, choices.desktopShortcut);
-    CreateQuickLaunchShortcut(installDir, choices.quickLaunchShortcut);
-    CreateStartMenuShortcuts(installDir);
+    desktop = CreateDesktopShortcut(installDir, choices.desktopShortcut);
+    quickLaunch = CreateQuickLaunchShortcut(installDir, choices.quickLaunchShortcut);
+    startMenu = CreateStartMenuShortcuts(installDir);
   }
-  RegisterUninstall(choices.perMachine, installDir);
-  WriteProductIdXml(installDir);
+  const auto outcome = [](bool asked, int saved) { return !asked ? "not asked for" : saved ? "saved" : "FAILED"; };
   LogLine(std::string("shortcuts (desktop ") + (choices.desktopShortcut ? "yes" : "no") + ", quick launch " +
-          (choices.quickLaunchShortcut ? "yes" : "no") + ", start menu), uninstall entry and campaign file done");
+          (choices.quickLaunchShortcut ? "yes" : "no") + ", start menu): desktop " +
+          outcome(choices.desktopShortcut, desktop) + ", quick launch " +
+          outcome(choices.quickLaunchShortcut, quickLaunch) + ", start menu " + std::to_string(startMenu) +
+          " of 2 links saved");
+  LogLine(std::string("uninstall entry ") + (RegisterUninstall(choices.perMachine, installDir) ? "written" : "FAILED") +
+          (choices.perMachine ? " for the machine" : " for the user"));
+  LogLine(std::string("campaign file ") + (WriteProductIdXml(installDir) ? "written" : "FAILED"));
   return StartCompletionReport(context, choices);
 }
 

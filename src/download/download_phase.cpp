@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "download/download_log.h"
+#include "download/file_failure_rules.h"
 #include "fetch/http_transfer.h"
 #include "log/install_log.h"
 #include "download/job_queue.h"
@@ -82,6 +83,28 @@ void FollowNetworkFailure(DownloadPhase& phase) {
   }
 }
 
+// What a failed fetch says about itself: a local file that could not be written is named with
+// the system's text, since no host is to blame.
+std::string FailureCause(const std::string& problem, const std::string& path, const FetchReport& report) {
+  if (report.fileError == 0) return problem;
+  return "cannot write " + path + ": " + SystemErrorText(report.fileError);
+}
+
+void NoteFailedStep(DownloadPhase& phase, const std::string& what, const std::string& why, const FetchReport& report) {
+  phase.NoteFailure(DescribeFailure(what, why, report), report.fileError != 0 && IsLastingFileError(report.fileError));
+}
+
+// A manifest fetch, logged and, when it failed, kept as the phase's last failure.
+bool FetchManifest(DownloadPhase& phase, const std::string& url, const std::string& path) {
+  FetchReport report;
+  FetchOptions options;
+  options.report = &report;
+  const bool fetched = FetchToFile(url, path, options);
+  LogManifestFetch(url, fetched, report);
+  if (!fetched) NoteFailedStep(phase, "GET " + url, FailureCause("failed", path, report), report);
+  return fetched;
+}
+
 enum class StepOutcome { Fetched, Failed, NothingToTake };
 
 // One job taken and fetched. A failed job is left Downloading in the list, so the worker can
@@ -103,8 +126,10 @@ StepOutcome RunOneJob(DownloadPhase& phase, DownloadJob& job) {
   const std::string problem =
       FetchVerifiedJob(ProductFileUrl(context.GetDownloadUrl(), job.relativePath), localPath, job, options);
   const bool fetched = problem.empty();
-  LogFileOutcome(job, problem.c_str(), ::GetTickCount() - started, report);
+  const std::string why = fetched ? problem : FailureCause(problem, localPath, report);
+  LogFileOutcome(job, why, ::GetTickCount() - started, report);
   if (!fetched) {
+    NoteFailedStep(phase, job.relativePath, why, report);
     RaiseNetworkFailure(phase);
     return StepOutcome::Failed;
   }
@@ -149,14 +174,7 @@ bool RunManifestCycle(const PhaseRef& phase) {
   const DWORD started = ::GetTickCount();
   const bool described = FetchWithHostFallback(
       serverUrl,
-      [&](const std::string& base) {
-        FetchReport report;
-        FetchOptions options;
-        options.report = &report;
-        const bool fetched = FetchToFile(ReleaseDescriptionUrl(base), releaseDescription, options);
-        LogManifestFetch(ReleaseDescriptionUrl(base), fetched, report);
-        return fetched;
-      },
+      [&](const std::string& base) { return FetchManifest(*phase, ReleaseDescriptionUrl(base), releaseDescription); },
       context.primaryHost, context.secondaryHost);
   if (!described) {
     RaiseNetworkFailure(*phase);
@@ -169,12 +187,7 @@ bool RunManifestCycle(const PhaseRef& phase) {
   context.SetDownloadUrl(downloadUrl);
   LogRelease(downloadUrl, stagingDir);
   const std::string fileList = FileListPath(stagingDir);
-  FetchReport report;
-  FetchOptions options;
-  options.report = &report;
-  const bool listed = FetchToFile(FileListUrl(downloadUrl), fileList, options);
-  LogManifestFetch(FileListUrl(downloadUrl), listed, report);
-  if (!listed) {
+  if (!FetchManifest(*phase, FileListUrl(downloadUrl), fileList)) {
     RaiseNetworkFailure(*phase);
     return false;
   }
@@ -188,6 +201,7 @@ bool RunManifestCycle(const PhaseRef& phase) {
       SignedReleaseRequired(context) ? CheckSignedRelease(context, downloadUrl) : ReleaseVerdict::Accepted;
   if (verdict != ReleaseVerdict::Accepted) {
     LogLine(std::string("signed release refused: ") + ReleaseVerdictName(verdict));
+    phase->NoteFailure(std::string("signed release refused: ") + ReleaseVerdictName(verdict), false);
     // Refused like an unreachable md5.txt, and the next cycle asks the other host: a host that
     // serves a refused release would otherwise be asked for ever.
     context.SetServerUrl(SecondaryHostUrl(serverUrl, context.primaryHost, context.secondaryHost));
@@ -235,6 +249,22 @@ void DownloadPhase::SignalListChanged() { ::SetEvent(listChangedEvent_.get()); }
 void DownloadPhase::WaitForListChange(DWORD timeoutMs) const {
   const HANDLE events[2] = {stopEvent_.get(), listChangedEvent_.get()};
   ::WaitForMultipleObjects(2, events, FALSE, timeoutMs);
+}
+
+void DownloadPhase::NoteFailure(const std::string& what, bool lasting) {
+  std::lock_guard<std::mutex> guard(failureLock_);
+  lastFailure_ = what;
+  if (lasting && lastingFailure_.empty()) lastingFailure_ = what;
+}
+
+std::string DownloadPhase::LastFailure() const {
+  std::lock_guard<std::mutex> guard(failureLock_);
+  return lastFailure_;
+}
+
+std::string DownloadPhase::LastingFailure() const {
+  std::lock_guard<std::mutex> guard(failureLock_);
+  return lastingFailure_;
 }
 
 void DownloadPhase::SignalDownloadFinished() { ::SetEvent(finishedEvent_.get()); }

@@ -25,9 +25,16 @@ class FetchSink {
   bool Begin(BodyPlacement placement, uint64_t resumeFrom);
   // Writes the bytes and feeds them to the digests; false when the file did not take them all.
   bool Write(const char* data, uint32_t size);
+  // The system's error code of the last step that failed on the file (opening it included); 0
+  // when none did.
+  uint32_t error() const { return error_; }
 
  private:
+  // Keeps the calling thread's last error as this sink's; returns false for chaining.
+  bool Failed();
+
   UniqueFile file_;
+  uint32_t error_ = 0;
   Md5* md5_;
   Sha256* sha256_;
 };

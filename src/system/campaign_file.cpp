@@ -9,15 +9,16 @@
 #include "system/campaign_text.h"
 #include "system/product_id.h"
 
-void WriteProductIdXml(const std::string& installDir) {
+bool WriteProductIdXml(const std::string& installDir) {
   const std::string text = FormatProductIdXml(PRODUCT_ID);
   const std::string path = installDir + "\\data\\productid.xml";
   MakeSureFolderPathExists(path);
   UniqueFile file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return;
+  if (!file) return false;
   DWORD written = 0;
-  ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  return ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+         written == text.size();
 }
 
 std::string ReadCampaignId(const std::string& path) {

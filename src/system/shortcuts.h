@@ -20,12 +20,15 @@ std::string GetQuickLaunchFolder();
 int CreateShellLink(const std::string& folder, const std::string& target, const std::string& linkName);
 
 // "Brenlo.lnk" on the desktop, replacing one that is there, when the box is ticked; then appends
-// the desktop folder, the target and "OK!" or "FAIL!" as three lines to "c:\log.txt".
-void CreateDesktopShortcut(const std::string& installDir, bool desktopTicked);
+// the desktop folder, the target and "OK!" or "FAIL!" as three lines to "c:\log.txt". 1 when the
+// link was saved.
+int CreateDesktopShortcut(const std::string& installDir, bool desktopTicked);
 
 // "Brenlo.lnk" in the quick-launch folder when the box is ticked, then asks the shell to pin it
-// to the taskbar. The request shows no error box where the shell does not know the verb.
-void CreateQuickLaunchShortcut(const std::string& installDir, bool quickLaunchTicked);
+// to the taskbar. The request shows no error box where the shell does not know the verb. 1 when
+// the link was saved.
+int CreateQuickLaunchShortcut(const std::string& installDir, bool quickLaunchTicked);
 
-// "Brenlo.lnk" and "完全卸载.lnk" (to uninstal.exe) in <start menu>\Brenlo.
-void CreateStartMenuShortcuts(const std::string& installDir);
+// "Brenlo.lnk" and "完全卸载.lnk" (to uninstal.exe) in <start menu>\Brenlo. The number of links
+// saved, 0 to 2.
+int CreateStartMenuShortcuts(const std::string& installDir);

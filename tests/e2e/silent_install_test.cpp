@@ -2,6 +2,8 @@
 // Instal.exe: no window ever, the exit codes, the single-instance rule shared with the window, the
 // log, and a download resumed across runs. Also the switches given to the window.
 #include "e2e/install_fixture.h"
+#include "files/folders.h"
+#include "framework/handle.h"
 
 namespace {
 
@@ -10,6 +12,7 @@ constexpr DWORD kExitFolderFailed = 2;
 constexpr DWORD kExitTimedOut = 3;
 constexpr DWORD kExitFilesInUse = 4;
 constexpr DWORD kExitAlreadyRunning = 5;
+constexpr DWORD kExitCannotWrite = 6;
 constexpr char kAlreadyRunning[] = "已有一个安装程序正在运行";
 
 std::string TempFolder() {
@@ -60,6 +63,9 @@ TEST_F(Install, SilentInstallIntoAFolderWithBlanksAndGbkShowsNoWindowAndLeavesEv
   for (const std::string& line :
        {"switches: /s \"/LOG=" + log + "\" /D=" + kChosenDir, "install folder " + kChosenDir,
         std::string("progress 10 %"), std::string("progress 100 %"), std::string("fetched \\main.exe: "),
+        // Each finalisation step says how it went.
+        std::string("desktop saved, quick launch saved, start menu 2 of 2 links saved"),
+        std::string("uninstall entry written for the machine"), std::string("campaign file written"),
         std::string("result: installed, exit code 0\r\n")}) {
     EXPECT_NE(text.find(line), std::string::npos) << "no \"" << line << "\" in\n" << text;
   }
@@ -114,7 +120,74 @@ TEST_F(Install, SilentInstallGivesUpAfterItsTimeOutWithExitThree) {
   const std::string text = ReadBytes(log);
   EXPECT_NE(text.find("the download phase gave up after "), std::string::npos) << text;
   EXPECT_NE(text.find("failed \\main.exe: transfer failed"), std::string::npos) << text;
+  // The line a console shows says why, not only that it gave up.
+  EXPECT_NE(text.find("); last failure: \\main.exe: transfer failed (status 503)"), std::string::npos) << text;
   EXPECT_NE(text.find("result: the download phase gave up (time-out), exit code 3"), std::string::npos) << text;
+}
+
+TEST_F(Install, SilentInstallThatCannotWriteAStagedFileExitsSixAtOnce) {
+  // A folder stands where the staged main.exe would be written: no retry can mend that.
+  const std::string staged = std::string(kProposedInstallDir) + "\\data\\update\\main.exe";
+  ASSERT_TRUE(MakeSureFolderPathExists(staged + "\\"));
+  const std::string log = scratch_ / "cannot write.log";
+  InstalProcess installer(InstalProcess::ExecutablePath(), "/S /TIMEOUT=600 \"/LOG=" + log + "\"");
+  const WatchedRun run = Watch(installer, kStepTimeoutMs);
+  ASSERT_TRUE(run.ended) << "still running, waiting for a time-out that cannot help; log:\n" << ReadBytes(log);
+  EXPECT_EQ(run.exitCode, kExitCannotWrite) << ReadBytes(log);
+  EXPECT_EQ(run.mostWindows, 0);
+  const std::string text = ReadBytes(log);
+  EXPECT_NE(text.find("the download phase cannot go on: \\main.exe: cannot write " + staged + ": "), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("(error 5)"), std::string::npos) << "no system error in\n" << text;
+  EXPECT_NE(text.find("result: a file could not be written (disk full or folder not writable), exit code 6"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(Install, ASilentSwitchWrittenAfterTheFolderIsRefusedWithoutAWindow) {
+  const std::string log = scratch_ / "after the folder.log";
+  InstalProcess installer(InstalProcess::ExecutablePath(), "\"/LOG=" + log + "\" /D=C:\\Apps\\Foo /S");
+  const WatchedRun run = Watch(installer, kStepTimeoutMs);
+  ASSERT_TRUE(run.ended) << "a window or message box waits for nobody";
+  EXPECT_EQ(run.exitCode, kExitBadSwitches);
+  EXPECT_EQ(run.mostWindows, 0);
+  EXPECT_NE(ReadBytes(log).find("/D= must come last, but its folder holds the switch /S"), std::string::npos)
+      << ReadBytes(log);
+  EXPECT_FALSE(FileExists("C:\\Apps\\Foo /S"));
+}
+
+TEST_F(Install, ARunThatFindsAnotherAddsItsLineToThatRunsLogAndSeesTheGlobalName) {
+  {
+    // An installer in another session (a deployment tool's, as SYSTEM) is seen through this name.
+    UniqueKernelHandle global(::CreateMutexA(nullptr, FALSE, "Global\\ZentrixInstall"));
+    ASSERT_TRUE(global.valid());
+    const std::string log = scratch_ / "global.log";
+    InstalProcess silent(InstalProcess::ExecutablePath(), "/S /LOG=" + log);
+    const WatchedRun run = Watch(silent, kStepTimeoutMs);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, kExitAlreadyRunning) << ReadBytes(log);
+    EXPECT_NE(ReadBytes(log).find("another copy of the installer is running"), std::string::npos) << ReadBytes(log);
+  }
+  HoldMainExe();
+  const std::string log = scratch_ / "shared.log";
+  InstalProcess first(InstalProcess::ExecutablePath(), "/S /LOG=" + log);
+  ASSERT_TRUE(WaitUntil([&] { return ReadBytes(log).find("classified ") != std::string::npos; }, kStepTimeoutMs))
+      << ReadBytes(log);
+  {
+    InstalProcess second(InstalProcess::ExecutablePath(), "/S /LOG=" + log);
+    const WatchedRun run = Watch(second, kStepTimeoutMs);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, kExitAlreadyRunning);
+  }
+  const std::string text = ReadBytes(log);
+  EXPECT_NE(text.find("classified "), std::string::npos) << "the running install's log was moved aside:\n" << text;
+  EXPECT_NE(text.find("result: another copy of the installer is running, exit code 5"), std::string::npos) << text;
+  EXPECT_FALSE(FileExists(log + ".old")) << "the running install's log was rotated";
+  ASSERT_TRUE(primary_.SetFaults("{}") && secondary_.SetFaults("{}"));
+  const WatchedRun run = Watch(first, kFinishTimeoutMs);
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitCode, 0u) << ReadBytes(log);
+  EXPECT_NE(ReadBytes(log).find("result: installed, exit code 0"), std::string::npos) << ReadBytes(log);
 }
 
 TEST_F(Install, SilentAndWindowInstallsExcludeEachOtherThroughTheOneMutex) {
