@@ -2,6 +2,9 @@
 // Instal.exe: no window ever, the exit codes, the single-instance rule shared with the window, the
 // log, and a download resumed across runs. Also the switches given to the window.
 #include "e2e/install_fixture.h"
+
+#include <cstdlib>
+
 #include "files/folders.h"
 #include "framework/handle.h"
 
@@ -142,6 +145,43 @@ TEST_F(Install, SilentInstallThatCannotWriteAStagedFileExitsSixAtOnce) {
   EXPECT_NE(text.find("result: a file could not be written (disk full or folder not writable), exit code 6"),
             std::string::npos)
       << text;
+}
+
+TEST_F(Install, SilentOlderEditionRunsHiddenWithinTheTimeOutAndIsLogged) {
+  // Its wizard would stay up for two minutes, far beyond the run's time-out.
+  const std::string setup = scratch_ / "Zentrix 旧版\\setup.exe";
+  MakeSureFolderPathExists(setup);
+  ASSERT_TRUE(::CopyFileA((BinaryDir() + "\\fixtures\\setup.exe").c_str(), setup.c_str(), FALSE));
+  const std::string record = scratch_ / "older-edition.txt";
+  ::SetEnvironmentVariableA(kOlderEditionRecordVariable, record.c_str());
+  const std::string command = Quoted(setup) + " -l0x0804 /run 300 /wizard 120000";
+  ASSERT_TRUE(WriteRegistryText(OlderEditionKeys()[0], "UninstallString", command));
+  HoldMainExe();
+  const std::string log = scratch_ / "older edition.log";
+  InstalProcess installer(InstalProcess::ExecutablePath(), "/S /TIMEOUT=6 \"/LOG=" + log + "\"");
+  const DWORD start = ::GetTickCount();
+  const WatchedRun run = Watch(installer, kStepTimeoutMs);
+  const DWORD elapsed = ::GetTickCount() - start;
+  ASSERT_TRUE(run.ended) << ReadBytes(log);
+  EXPECT_EQ(run.exitCode, kExitTimedOut) << ReadBytes(log);
+  EXPECT_EQ(run.mostWindows, 0);
+  // 6 s in all, then at most one worker's 5 s stop wait, and start-up under Wine.
+  EXPECT_LT(elapsed, 25000u) << ReadBytes(log);
+  EXPECT_NE(ReadBytes(record).find("showWindow=0\r\n"), std::string::npos) << "not started hidden:\n"
+                                                                            << ReadBytes(record);
+  const std::string text = ReadBytes(log);
+  for (const std::string& line : {"running its uninstaller: " + command,
+                                  std::string("the older edition's uninstaller ended with exit code 0"),
+                                  std::string("the older edition's setup window is still open; going on")}) {
+    EXPECT_NE(text.find(line), std::string::npos) << "no \"" << line << "\" in\n" << text;
+  }
+  // The wizard's process is this test's to end.
+  const std::string wizard = ReadBytes(record + ".wizard");
+  const size_t pid = wizard.find("pid=");
+  ASSERT_NE(pid, std::string::npos) << wizard;
+  UniqueKernelHandle process(
+      ::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(std::strtoul(wizard.c_str() + pid + 4, nullptr, 10))));
+  if (process) ::TerminateProcess(process.get(), 0);
 }
 
 TEST_F(Install, ASilentSwitchWrittenAfterTheFolderIsRefusedWithoutAWindow) {
