@@ -60,6 +60,32 @@ PhaseEnd WaitForDownloadPhase(const DownloadPhase& phase, ULONGLONG deadline) {
   }
 }
 
+bool WriteAll(HANDLE file, const std::string& text) {
+  DWORD written = 0;
+  return ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
+}
+
+// A window program has no console of its own: the usage goes to the standard output a script
+// redirected, or to the console of the program that started this one (cmd, PowerShell). False
+// when there is neither, as when started from Explorer.
+bool WriteToStarterConsole(const std::string& text) {
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output && output != INVALID_HANDLE_VALUE) {
+    const DWORD type = ::GetFileType(output);
+    if (type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE) return WriteAll(output, text);
+  }
+  if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return false;
+  bool written = false;
+  {
+    UniqueFile console(::CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr));
+    // The prompt was printed before this program started; the usage begins on a line of its own.
+    if (console) written = WriteAll(console.get(), "\r\n" + text);
+  }
+  ::FreeConsole();
+  return written;
+}
+
 // Creates the folders as the window's install command does. False, logged, when one cannot be.
 bool MakeInstallFolders(InstallContext& context, const std::string& installDir) {
   if (!PathExists(installDir) && !MakeSureFolderPathExists(installDir + "\\")) {
@@ -93,13 +119,16 @@ InstallSwitches BeginInstallerRun() {
 int AnswerUsageRequest(const InstallSwitches& switches) {
   const int code = switches.error.empty() ? kExitInstalled : kExitBadSwitches;
   const std::string text = switches.error.empty() ? InstallUsageText() : switches.error + "\r\n\r\n" + InstallUsageText();
-  LogLine(switches.silent ? "usage:" : "message shown:");
+  const bool toConsole = !switches.silent && WriteToStarterConsole(text);
+  LogLine(switches.silent ? "usage:" : toConsole ? "usage written to the starter's output:" : "message shown:");
   for (size_t at = 0; at < text.size();) {
     const size_t end = text.find("\r\n", at);
     LogLine("  " + text.substr(at, end - at));
     at = end == std::string::npos ? text.size() : end + 2;
   }
-  if (!switches.silent) AfxMessageBox(text.c_str(), code == kExitInstalled ? MB_OK | MB_ICONINFORMATION : MB_OK);
+  if (!switches.silent && !toConsole) {
+    AfxMessageBox(text.c_str(), code == kExitInstalled ? MB_OK | MB_ICONINFORMATION : MB_OK);
+  }
   return code;
 }
 
@@ -169,6 +198,7 @@ int RunSilentInstall(const InstallSwitches& switches) {
   choices.perMachine = perMachine;
   choices.desktopShortcut = !switches.noShortcuts;
   choices.quickLaunchShortcut = !switches.noShortcuts;
+  choices.allUsersShortcuts = perMachine != 0;
   choices.installStartTick = phase->installStartTick.load();
   UniqueKernelHandle report(CompleteInstallation(context, choices));
   if (report) ::WaitForSingleObject(report.get(), kCompletionReportGraceMs);

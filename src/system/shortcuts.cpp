@@ -91,9 +91,10 @@ int CreateShellLink(const std::string& folder, const std::string& target, const 
   return SUCCEEDED(file->Save(widePath, TRUE)) ? 1 : 0;
 }
 
-int CreateDesktopShortcut(const std::string& installDir, bool desktopTicked) {
+int CreateDesktopShortcut(const std::string& installDir, bool desktopTicked, ShortcutScope scope) {
   if (!desktopTicked) return 0;
-  const std::string folder = GetShellFolder(CSIDL_DESKTOP);
+  const std::string folder =
+      GetShellFolder(scope == ShortcutScope::AllUsers ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOP);
   if (!PrepareLinkFolder(folder, {kProductLink})) return 0;
   const std::string target = installDir + kProgramFile;
   const int saved = CreateShellLink(folder, target, kProductLink);
@@ -110,8 +111,9 @@ int CreateQuickLaunchShortcut(const std::string& installDir, bool quickLaunchTic
   return saved;
 }
 
-int CreateStartMenuShortcuts(const std::string& installDir) {
-  const std::string startMenu = GetShellFolder(CSIDL_STARTMENU);
+int CreateStartMenuShortcuts(const std::string& installDir, ShortcutScope scope) {
+  const std::string startMenu =
+      GetShellFolder(scope == ShortcutScope::AllUsers ? CSIDL_COMMON_PROGRAMS : CSIDL_STARTMENU);
   if (startMenu.empty()) return 0;
   const std::string folder = startMenu + "\\" + kProductDisplayName;
   if (!PrepareLinkFolder(folder, {kProductLink, kUninstallLink})) return 0;

@@ -30,6 +30,7 @@ struct WatchedRun {
   bool ended = false;
   DWORD exitCode = STILL_ACTIVE;
   int mostWindows = 0;
+  DWORD elapsedMs = 0;
 };
 
 // Watches the installer until it ends or the time runs out; `meanwhile` runs between looks.
@@ -42,6 +43,7 @@ WatchedRun Watch(InstalProcess& installer, DWORD timeoutMs, const std::function<
     run.ended = installer.WaitForExit(5);
   }
   run.exitCode = installer.ExitCode();
+  run.elapsedMs = ::GetTickCount() - start;
   return run;
 }
 
@@ -57,7 +59,8 @@ TEST_F(Install, SilentInstallIntoAFolderWithBlanksAndGbkShowsNoWindowAndLeavesEv
   EXPECT_EQ(run.exitCode, 0u) << ReadBytes(log);
   EXPECT_EQ(run.mostWindows, 0) << "the silent install made a window";
 
-  ExpectInstalled(kChosenDir, 0);
+  // The proposed folder of the test prefix is the machine's: shortcuts for all users.
+  ExpectInstalled(kChosenDir, 0, Scope::AllUsers);
   EXPECT_FALSE(FileExists(kProposedInstallDir)) << "the proposed folder was used as well";
   EXPECT_FALSE(FileExists(marker)) << "the product was started";
   EXPECT_EQ(::FindWindowA(kProductWindowClass, kProductTitle), nullptr);
@@ -67,7 +70,8 @@ TEST_F(Install, SilentInstallIntoAFolderWithBlanksAndGbkShowsNoWindowAndLeavesEv
        {"switches: /s \"/LOG=" + log + "\" /D=" + kChosenDir, "install folder " + kChosenDir,
         std::string("progress 10 %"), std::string("progress 100 %"), std::string("fetched \\main.exe: "),
         // Each finalisation step says how it went.
-        std::string("desktop saved, quick launch saved, start menu 2 of 2 links saved"),
+        std::string("shortcuts for all users (desktop yes, start menu; no quick launch or taskbar): desktop saved, "
+                    "start menu 2 of 2 links saved"),
         std::string("uninstall entry written for the machine"), std::string("campaign file written"),
         std::string("result: installed, exit code 0\r\n")}) {
     EXPECT_NE(text.find(line), std::string::npos) << "no \"" << line << "\" in\n" << text;
@@ -112,20 +116,38 @@ TEST_F(Install, SilentInstallGivesUpAfterItsTimeOutWithExitThree) {
   HoldMainExe();
   const std::string log = scratch_ / "timeout.log";
   InstalProcess installer(InstalProcess::ExecutablePath(), "/S /TIMEOUT=3 /LOG=" + log);
-  const DWORD start = ::GetTickCount();
   const WatchedRun run = Watch(installer, kStepTimeoutMs);
-  const DWORD elapsed = ::GetTickCount() - start;
   ASSERT_TRUE(run.ended) << ReadBytes(log);
   EXPECT_EQ(run.exitCode, kExitTimedOut) << ReadBytes(log);
   EXPECT_EQ(run.mostWindows, 0);
   // 3 s, then at most one worker's 5 s stop wait, and start-up under Wine.
-  EXPECT_LT(elapsed, 20000u);
+  EXPECT_LT(run.elapsedMs, 20000u);
   const std::string text = ReadBytes(log);
   EXPECT_NE(text.find("the download phase gave up after "), std::string::npos) << text;
   EXPECT_NE(text.find("failed \\main.exe: transfer failed"), std::string::npos) << text;
   // The line a console shows says why, not only that it gave up.
   EXPECT_NE(text.find("); last failure: \\main.exe: transfer failed (status 503)"), std::string::npos) << text;
   EXPECT_NE(text.find("result: the download phase gave up (time-out), exit code 3"), std::string::npos) << text;
+}
+
+TEST_F(Install, SilentInstallThroughAProxyWhenTheHostsCannotBeReachedDirectly) {
+  const TestServerClient proxy = TestServerClient::FromEnvironment("PROXY");
+  ASSERT_TRUE(proxy.valid() && proxy.Reset()) << "no proxy server around the test";
+  // Asked directly, neither host gives the release description.
+  const std::string description = "{\"/zentrix/update/update.ini\": {\"status\": 503}}";
+  ASSERT_TRUE(primary_.SetFaults(description) && secondary_.SetFaults(description));
+  const std::string log = scratch_ / "proxy.log";
+  InstalProcess installer(InstalProcess::ExecutablePath(),
+                          "/S /TIMEOUT=300 /PROXY=" + proxy.hostPort() + " \"/LOG=" + log + "\"");
+  const WatchedRun run = Watch(installer, kFinishTimeoutMs);
+  ASSERT_TRUE(run.ended) << ReadBytes(log);
+  EXPECT_EQ(run.exitCode, 0u) << ReadBytes(log);
+  ExpectProductFiles(kProposedInstallDir);
+  EXPECT_GT(proxy.RequestCount("/zentrix/update/update.ini"), 0);
+  EXPECT_GT(proxy.RequestCount(ReleasePath("main.exe")), 0);
+  EXPECT_EQ(primary_.RequestCount(), 0) << "a request went to the primary host directly";
+  EXPECT_EQ(secondary_.RequestCount(), 0) << "a request went to the secondary host directly";
+  EXPECT_NE(ReadBytes(log).find("proxy: " + proxy.hostPort()), std::string::npos) << ReadBytes(log);
 }
 
 TEST_F(Install, SilentInstallThatCannotWriteAStagedFileExitsSixAtOnce) {
@@ -159,14 +181,12 @@ TEST_F(Install, SilentOlderEditionRunsHiddenWithinTheTimeOutAndIsLogged) {
   HoldMainExe();
   const std::string log = scratch_ / "older edition.log";
   InstalProcess installer(InstalProcess::ExecutablePath(), "/S /TIMEOUT=6 \"/LOG=" + log + "\"");
-  const DWORD start = ::GetTickCount();
   const WatchedRun run = Watch(installer, kStepTimeoutMs);
-  const DWORD elapsed = ::GetTickCount() - start;
   ASSERT_TRUE(run.ended) << ReadBytes(log);
   EXPECT_EQ(run.exitCode, kExitTimedOut) << ReadBytes(log);
   EXPECT_EQ(run.mostWindows, 0);
   // 6 s in all, then at most one worker's 5 s stop wait, and start-up under Wine.
-  EXPECT_LT(elapsed, 25000u) << ReadBytes(log);
+  EXPECT_LT(run.elapsedMs, 25000u) << ReadBytes(log);
   EXPECT_NE(ReadBytes(record).find("showWindow=0\r\n"), std::string::npos) << "not started hidden:\n"
                                                                             << ReadBytes(record);
   const std::string text = ReadBytes(log);
@@ -282,7 +302,7 @@ TEST_F(Install, SilentLogTellsAFallbackARetryAResumeAndAFileInUseWhichExitsFour)
   EXPECT_EQ(run.exitCode, kExitFilesInUse) << ReadBytes(log);
   EXPECT_EQ(run.mostWindows, 0) << "the file-move notice was shown";
   // The rest is done, as after the window's notice.
-  ExpectShortcuts(kProposedInstallDir);
+  ExpectShortcuts(kProposedInstallDir, Scope::AllUsers);
   ExpectUninstallEntry(kProposedInstallDir);
   ExpectCampaignFile(kProposedInstallDir);
 
@@ -297,7 +317,7 @@ TEST_F(Install, SilentLogTellsAFallbackARetryAResumeAndAFileInUseWhichExitsFour)
            std::string("pause 0.500 s: before \\data\\quotes.csv is fetched again"),
            std::string("resumed from 3 \\data\\quotes.csv: "),
            std::string("not moved into place (in use or access denied): \\main.exe"),
-           std::string("shortcuts (desktop yes, quick launch yes, start menu)"),
+           std::string("shortcuts for all users (desktop yes, start menu; no quick launch or taskbar)"),
            std::string("result: files could not be moved into place (in use); the rest is done, exit code 4"),
        }) {
     EXPECT_NE(text.find(line), std::string::npos) << "no \"" << line << "\" in\n" << text;
@@ -353,9 +373,12 @@ TEST_F(Install, WithTheWindowTheUsageAndBadSwitchesGoToAMessageBox) {
       {"/?", "Instal.exe [/S]", 0},
       {"/bogus", "unknown switch: /bogus", kExitBadSwitches},
   };
+  // Started by the shell, as from Explorer: a program started from a console gets the usage there.
+  const UniqueKernelHandle shell = InstalProcess::OpenShellForChildren();
+  ASSERT_TRUE(shell.valid()) << "no desktop shell to start the installer from";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
-    InstalProcess installer(InstalProcess::ExecutablePath(), c.arguments);
+    InstalProcess installer(InstalProcess::ExecutablePath(), c.arguments, shell.get());
     HWND box = nullptr;
     std::string text;
     ASSERT_TRUE(WaitUntil(
@@ -373,6 +396,42 @@ TEST_F(Install, WithTheWindowTheUsageAndBadSwitchesGoToAMessageBox) {
     ASSERT_TRUE(installer.WaitForExit(kStepTimeoutMs));
     EXPECT_EQ(installer.ExitCode(), c.exitCode);
   }
+}
+
+// Started from a script that reads its output, the usage goes there and no box waits for a click.
+TEST_F(Install, TheUsageGoesToTheStartersOutputInsteadOfAMessageBox) {
+  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, &inheritable, 64 * 1024));
+  UniqueKernelHandle reader(readEnd);
+  UniqueKernelHandle writer(writeEnd);
+  ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = writeEnd;
+  const std::string program = InstalProcess::ExecutablePath();
+  std::string line = "\"" + program + "\" /?";
+  PROCESS_INFORMATION started = {};
+  ASSERT_TRUE(::CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                               &started));
+  UniqueKernelHandle process(started.hProcess);
+  UniqueKernelHandle thread(started.hThread);
+  writer.reset();
+  const bool ended = ::WaitForSingleObject(process.get(), kStepTimeoutMs) == WAIT_OBJECT_0;
+  if (!ended) ::TerminateProcess(process.get(), 1);
+  ASSERT_TRUE(ended) << "the installer waits, for a message box it showed";
+  DWORD exitCode = STILL_ACTIVE;
+  ::GetExitCodeProcess(process.get(), &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+  std::string output;
+  char buffer[4096];
+  DWORD got = 0;
+  while (::ReadFile(reader.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) output.append(buffer, got);
+  EXPECT_EQ(output.find("Instal.exe [/S]"), 0u) << output;
+  EXPECT_NE(output.find("6  a file could not be written"), std::string::npos) << output;
 }
 
 TEST_F(Install, AWindowRunLogsWhatItShowedAndHowItEnded) {

@@ -58,6 +58,10 @@ copy, "Content-Encoding: gzip" and the copy's length when the request's Accept-E
 gzip, as nginx's gzip_static does; "Vary: Accept-Encoding" is sent either way. --no-gzip serves
 every file as it is, like a server that ignores Accept-Encoding.
 
+A request for a whole URL ("GET http://host:port/path", as a client sends a forward proxy) is
+answered and recorded as a request for its path: any such server can play a proxy in front of the
+hosts it stands in for.
+
 A 200 answer carries an ETag made from its body, a fixed Last-Modified and "Accept-Ranges: bytes".
 A request with "Range: bytes=N-" (and an "If-Range" that matches the ETag or the Last-Modified,
 when it has one; a weak ETag "W/..." never matches, as HTTP's strong comparison says) gets 206 with the bytes from N on and their Content-Range, or 416 when N is not
@@ -89,6 +93,8 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 CONTROL_PREFIX = "/__control/"
 LAST_MODIFIED = "Sun, 13 Dec 2026 07:00:00 GMT"
 RANGE = re.compile(r"^bytes=(\d+)-$")
+# The request target a client sends a forward proxy: the whole URL.
+ABSOLUTE_TARGET = re.compile(r"^https?://[^/?]*(.*)$")
 
 
 APP_KEY = re.compile(r"(app_key=)[^&]*")
@@ -193,7 +199,11 @@ class Handler(BaseHTTPRequestHandler):
         return self.server.state
 
     def split_target(self):
-        path, _, query = self.path.partition("?")
+        # As a forward proxy the server is sent whole URLs; it answers their path from its own tree,
+        # whatever host they name.
+        absolute = ABSOLUTE_TARGET.match(self.path)
+        target = (absolute.group(1) or "/") if absolute else self.path
+        path, _, query = target.partition("?")
         return path, query
 
     def do_GET(self):

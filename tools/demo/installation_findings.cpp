@@ -79,6 +79,13 @@ void AddInstallation(Findings& findings, const std::string& dir, DWORD timeoutMs
     const bool present = ::GetFileAttributesA(link.path.c_str()) != INVALID_FILE_ATTRIBUTES;
     findings.Add("shortcut", std::string(link.place) + "|" + link.path + "|" + (present ? LinkTarget(link.path) : ""));
   }
+  // A machine-wide silent install's links are in the folders all users share.
+  const ShortcutPaths shared = AllUsersShortcuts();
+  for (const std::string& path : {shared.desktop, shared.startMenuProduct, shared.startMenuUninstall}) {
+    if (::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    findings.Add("shortcut", std::string(path == shared.desktop ? "all desktop" : "all programs") + "|" + path + "|" +
+                                 LinkTarget(path));
+  }
 
   for (const RegistryKey& key : UninstallKeys()) {
     if (!KeyExists(key)) continue;
