@@ -230,7 +230,7 @@ std::string InstallUsageText() {
       "/S            install without a window or message box; the product is not started\r\n"
       "/D=<folder>   install into this folder; last on the line, unquoted, blanks allowed\r\n"
       "/LOG=<file>   write the log there instead of %TEMP%\\Instal.log\r\n"
-      "/TIMEOUT=<s>  with /S, give up the download after s seconds (default 1800)\r\n"
+      "/TIMEOUT=<s>  with /S, give up after s seconds (default 1800), older edition included\r\n"
       "/NOSHORTCUTS  no desktop or quick-launch shortcut\r\n"
       "/PROXY=<p>    fetch through this proxy (host:port), or through the machine's\r\n"
       "              WinHTTP proxy (system, as netsh winhttp sets it)\r\n"
