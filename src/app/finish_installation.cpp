@@ -71,16 +71,30 @@ int MoveFilesIntoPlace(InstallContext& context) {
 
 HANDLE CompleteInstallation(const InstallContext& context, const FinishChoices& choices) {
   const std::string installDir = context.GetInstallDir();
+  const ShortcutScope scope = choices.allUsersShortcuts ? ShortcutScope::AllUsers : ShortcutScope::CurrentUser;
+  const bool quickLaunchAsked = choices.quickLaunchShortcut && !choices.allUsersShortcuts;
+  int desktop = 0;
+  int quickLaunch = 0;
+  int startMenu = 0;
   {
     ComApartment com;
-    CreateDesktopShortcut(installDir, choices.desktopShortcut);
-    CreateQuickLaunchShortcut(installDir, choices.quickLaunchShortcut);
-    CreateStartMenuShortcuts(installDir);
+    desktop = CreateDesktopShortcut(installDir, choices.desktopShortcut, scope);
+    quickLaunch = CreateQuickLaunchShortcut(installDir, quickLaunchAsked);
+    startMenu = CreateStartMenuShortcuts(installDir, scope);
   }
-  RegisterUninstall(choices.perMachine, installDir);
-  WriteProductIdXml(installDir);
-  LogLine(std::string("shortcuts (desktop ") + (choices.desktopShortcut ? "yes" : "no") + ", quick launch " +
-          (choices.quickLaunchShortcut ? "yes" : "no") + ", start menu), uninstall entry and campaign file done");
+  const auto outcome = [](bool asked, int saved) { return !asked ? "not asked for" : saved ? "saved" : "FAILED"; };
+  const std::string asked =
+      choices.allUsersShortcuts
+          ? std::string("shortcuts for all users (desktop ") + (choices.desktopShortcut ? "yes" : "no") +
+                ", start menu; no quick launch or taskbar): desktop "
+          : std::string("shortcuts (desktop ") + (choices.desktopShortcut ? "yes" : "no") + ", quick launch " +
+                (choices.quickLaunchShortcut ? "yes" : "no") + ", start menu): desktop ";
+  LogLine(asked + outcome(choices.desktopShortcut, desktop) +
+          (choices.allUsersShortcuts ? std::string() : ", quick launch " + std::string(outcome(quickLaunchAsked, quickLaunch))) +
+          ", start menu " + std::to_string(startMenu) + " of 2 links saved");
+  LogLine(std::string("uninstall entry ") + (RegisterUninstall(choices.perMachine, installDir) ? "written" : "FAILED") +
+          (choices.perMachine ? " for the machine" : " for the user"));
+  LogLine(std::string("campaign file ") + (WriteProductIdXml(installDir) ? "written" : "FAILED"));
   return StartCompletionReport(context, choices);
 }
 

@@ -26,6 +26,9 @@ struct FinishChoices {
   int32_t perMachine = 0;
   bool desktopShortcut = true;
   bool quickLaunchShortcut = true;
+  // The all-users desktop and programs folders, and no quick launch or taskbar, which belong to
+  // one user: for a machine-wide unattended install. The window keeps the user's folders.
+  bool allUsersShortcuts = false;
   uint32_t installStartTick = 0;
   ReportHosts reportHosts = ConfiguredReportHosts();
 };

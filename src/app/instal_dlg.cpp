@@ -1,9 +1,11 @@
 #include "app/instal_dlg.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "app/progress_bar.h"
 #include "app/instal_dlg_internal.h"
+#include "app/instance_mutex.h"
 #include "log/install_log.h"
 #include "framework/app.h"
 #include "framework/system_library.h"
@@ -16,7 +18,6 @@
 namespace {
 
 constexpr char kCaption[] = "Zentrix Instal";
-constexpr char kInstanceMutexName[] = "ZentrixInstall";
 constexpr char kAlreadyRunning[] = "已有一个安装程序正在运行";
 constexpr char kInstallLabel[] = "安装到:";
 constexpr char kProgressLabel[] = "安装进度:";
@@ -235,16 +236,16 @@ void CInstalDlg::SetUpControls() {
 }
 
 void CInstalDlg::CheckSingleInstance() {
-  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, kInstanceMutexName);
-  DWORD error = ::GetLastError();
-  if (!mutex || error == ERROR_ALREADY_EXISTS) {
-    if (mutex) ::CloseHandle(mutex);
+  InstanceMutexes held;
+  if (!TakeInstanceMutexes(held)) {
+    LogLine("another copy of the installer is running");
     LogLine(std::string("message shown: ") + kAlreadyRunning);
     AfxMessageBox(kAlreadyRunning);
     ::PostMessageA(hwnd_, WM_CLOSE, 0, 0);
     return;
   }
-  installContext.instanceMutex.reset(mutex);
+  installContext.instanceMutex = std::move(held.session);
+  globalInstanceMutex = std::move(held.global);
 }
 
 void CInstalDlg::ShowPage(int page) {
@@ -386,6 +387,7 @@ LRESULT CInstalDlg::OnDestroy(WPARAM, LPARAM) {
   phase_->window = nullptr;
   const bool threadEndedByForce = StopDownloadThreads(*phase_);
   installContext.instanceMutex.reset();
+  globalInstanceMutex.reset();
   ClearJobsAfterStop(*phase_, threadEndedByForce);
   if (threadEndedByForce) {
     // The dead thread may have held a lock of the heap, the C runtime or WinINet, which the rest of

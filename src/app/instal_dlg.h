@@ -79,6 +79,9 @@ class CInstalDlg : public CDialog {
   // The detached completion report, kept only so the process can give it a bounded moment to
   // finish before it exits.
   UniqueKernelHandle completionThread;
+  // The global half of the single-instance guard; the session's name is the install context's
+  // instanceMutex. Both go when the window is destroyed.
+  UniqueKernelHandle globalInstanceMutex;
   // From the command line, set before the window is created: /D= replaces the proposed folder
   // (the per-machine decision stays the proposal's, as after the browse button), and
   // /NOSHORTCUTS starts both shortcut boxes unticked.

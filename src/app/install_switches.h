@@ -14,6 +14,7 @@ enum InstallExitCode : int {
   kExitDownloadTimedOut = 3,   // the download phase gave up
   kExitFilesInUse = 4,         // files could not be moved into place; the rest is done
   kExitAlreadyRunning = 5,     // another copy of the installer holds the single-instance mutex
+  kExitCannotWrite = 6,        // a file could not be written (disk full, folder not writable)
 };
 
 constexpr uint32_t kDefaultTimeoutSeconds = 1800;
@@ -24,6 +25,7 @@ struct InstallSwitches {
   bool noShortcuts = false;    // /NOSHORTCUTS
   std::string folder;          // /D=, empty for the proposed folder
   std::string logPath;         // /LOG=, empty for the default
+  std::string proxy;           // /PROXY=: "host:port", "system" (any case), or empty for none
   uint32_t timeoutSeconds = kDefaultTimeoutSeconds;  // /TIMEOUT=
   // Empty when every switch was understood; otherwise says which one was not.
   std::string error;
@@ -34,8 +36,10 @@ struct InstallSwitches {
 std::string ArgumentsOf(const std::string& commandLine);
 
 // Parses the arguments (not the program name). Switches are case-insensitive and in any order.
-// "/D=" comes last: the rest of the line, unquoted, is the folder, blanks included; a quoted
-// argument "/D=<folder>" is accepted as well. A quotation mark elsewhere groups blanks into one
+// A standalone "/S" anywhere, inside the "/D=" value too, makes the run silent whatever else
+// fails. "/D=" comes last: the rest of the line, unquoted, is the folder, blanks included; a quoted
+// argument "/D=<folder>" is accepted as well. A "/D=" value that holds a standalone known switch
+// (a script that put a switch after it) is refused and the error names that switch. A quotation mark elsewhere groups blanks into one
 // argument and is dropped. A backslash is an ordinary character (a GBK trail byte may be one).
 // The folder must be absolute ("X:\..." or "\\server\share..."); trailing backslashes are dropped.
 InstallSwitches ParseInstallSwitches(const std::string& arguments);

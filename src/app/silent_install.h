@@ -9,8 +9,9 @@
 // installer's version and switches. Call once, before any other log line.
 InstallSwitches BeginInstallerRun();
 
-// For /? and for switches that were not understood: the usage goes into a message box (the one
-// box a silent run never shows goes into the log instead). Returns the exit code: 0 for /?, 1
+// For /? and for switches that were not understood: the usage goes to the console of the program
+// that started the installer, or to its redirected standard output, and into a message box only
+// when there is neither (a silent run shows none: the log has it). Returns the exit code: 0 for /?, 1
 // for bad switches.
 int AnswerUsageRequest(const InstallSwitches& switches);
 

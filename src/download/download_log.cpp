@@ -55,6 +55,10 @@ void LogClassifiedJobs(const std::vector<DownloadJob*>& jobs, CriticalSection& l
           " to fetch");
 }
 
+std::string DescribeFailure(const std::string& what, const std::string& why, const FetchReport& report) {
+  return what + ": " + why + " (" + Answered(report) + ")";
+}
+
 void LogFileOutcome(const DownloadJob& job, const std::string& why, uint32_t elapsedMs, const FetchReport& report) {
   const std::string how = report.resumedFrom == 0 ? "fetched " : "resumed from " + std::to_string(report.resumedFrom) + " ";
   const std::string tries = ", " + std::to_string(report.bytes) + " bytes received, try " + std::to_string(job.tries) +
@@ -62,7 +66,7 @@ void LogFileOutcome(const DownloadJob& job, const std::string& why, uint32_t ela
   if (why.empty()) {
     LogLine(how + job.relativePath + ": " + std::to_string(job.size()) + " bytes" + tries);
   } else {
-    LogLine("failed " + job.relativePath + ": " + why + " (" + Answered(report) + ")" + tries);
+    LogLine("failed " + DescribeFailure(job.relativePath, why, report) + tries);
   }
 }
 

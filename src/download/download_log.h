@@ -18,6 +18,8 @@ void LogManifestFetch(const std::string& url, bool fetched, const FetchReport& r
 void LogRelease(const std::string& downloadUrl, const std::string& stagingDir);
 // The list after classification: every file already in place or staged, and the counts.
 void LogClassifiedJobs(const std::vector<DownloadJob*>& jobs, CriticalSection& lock, uint32_t elapsedMs);
+// "<what>: <why> (status 503)": a failed step and what the host answered.
+std::string DescribeFailure(const std::string& what, const std::string& why, const FetchReport& report);
 // One fetch of a product file; `why` says what failed ("" when the file was staged).
 void LogFileOutcome(const DownloadJob& job, const std::string& why, uint32_t elapsedMs, const FetchReport& report);
 // One try to make a file from its installed copy and a patch; `why` says what failed ("" when the

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "download/download_log.h"
+#include "download/file_failure_rules.h"
 #include "fetch/http_transfer.h"
 #include "log/install_log.h"
 #include "download/job_queue.h"
@@ -84,6 +85,29 @@ void FollowNetworkFailure(DownloadPhase& phase) {
   }
 }
 
+// What a failed fetch says about itself: a local file that could not be written is named with
+// the system's text, since no host is to blame.
+std::string FailureCause(const std::string& problem, const std::string& path, const FetchReport& report) {
+  if (report.fileError == 0) return problem;
+  return "cannot write " + path + ": " + SystemErrorText(report.fileError);
+}
+
+void NoteFailedStep(DownloadPhase& phase, const std::string& what, const std::string& why, const FetchReport& report) {
+  phase.NoteFailure(DescribeFailure(what, why, report), report.fileError != 0 && IsLastingFileError(report.fileError));
+}
+
+// A manifest fetch, logged and, when it failed, kept as the phase's last failure.
+bool FetchManifest(DownloadPhase& phase, const std::string& url, const std::string& path, uint64_t byteLimit) {
+  FetchReport report;
+  FetchOptions options;
+  options.report = &report;
+  options.byteLimit = byteLimit;
+  const bool fetched = FetchToFile(url, path, options);
+  LogManifestFetch(url, fetched, report);
+  if (!fetched) NoteFailedStep(phase, "GET " + url, FailureCause("failed", path, report), report);
+  return fetched;
+}
+
 enum class StepOutcome { Fetched, Failed, NothingToTake };
 
 // One job taken and fetched. A failed job is left Downloading in the list, so the worker can
@@ -108,12 +132,15 @@ StepOutcome RunOneJob(DownloadPhase& phase, DownloadJob& job) {
   FetchReport patchReport;
   std::string problem = StageByPatch(context, job, options, patchReport);
   if (problem != kNoPatch) LogPatchOutcome(job, problem, ::GetTickCount() - started, patchReport);
+  std::string why;
   if (!problem.empty()) {
     problem = FetchVerifiedJob(ProductFileUrl(context.GetDownloadUrl(), job.relativePath), localPath, job, options);
-    LogFileOutcome(job, problem.c_str(), ::GetTickCount() - started, report);
+    why = problem.empty() ? problem : FailureCause(problem, localPath, report);
+    LogFileOutcome(job, why, ::GetTickCount() - started, report);
   }
   const bool fetched = problem.empty();
   if (!fetched) {
+    NoteFailedStep(phase, job.relativePath, why, report);
     RaiseNetworkFailure(phase);
     return StepOutcome::Failed;
   }
@@ -159,13 +186,8 @@ bool RunManifestCycle(const PhaseRef& phase) {
   const bool described = FetchWithHostFallback(
       serverUrl,
       [&](const std::string& base) {
-        FetchReport report;
-        FetchOptions options;
-        options.report = &report;
-        options.byteLimit = FetchByteLimit(FetchedFile::ReleaseDescription);
-        const bool fetched = FetchToFile(ReleaseDescriptionUrl(base), releaseDescription, options);
-        LogManifestFetch(ReleaseDescriptionUrl(base), fetched, report);
-        return fetched;
+        return FetchManifest(*phase, ReleaseDescriptionUrl(base), releaseDescription,
+                             FetchByteLimit(FetchedFile::ReleaseDescription));
       },
       context.primaryHost, context.secondaryHost);
   if (!described) {
@@ -179,13 +201,7 @@ bool RunManifestCycle(const PhaseRef& phase) {
   context.SetDownloadUrl(downloadUrl);
   LogRelease(downloadUrl, stagingDir);
   const std::string fileList = FileListPath(stagingDir);
-  FetchReport report;
-  FetchOptions options;
-  options.report = &report;
-  options.byteLimit = FetchByteLimit(FetchedFile::FileList);
-  const bool listed = FetchToFile(FileListUrl(downloadUrl), fileList, options);
-  LogManifestFetch(FileListUrl(downloadUrl), listed, report);
-  if (!listed) {
+  if (!FetchManifest(*phase, FileListUrl(downloadUrl), fileList, FetchByteLimit(FetchedFile::FileList))) {
     RaiseNetworkFailure(*phase);
     return false;
   }
@@ -200,8 +216,11 @@ bool RunManifestCycle(const PhaseRef& phase) {
                                  : SignedReleaseRequired(context) ? CheckSignedRelease(context, downloadUrl)
                                                                   : ReleaseVerdict::Accepted;
   if (verdict != ReleaseVerdict::Accepted) {
-    LogLine(listRefusal.empty() ? std::string("signed release refused: ") + ReleaseVerdictName(verdict)
-                                : "md5.txt refused: " + listRefusal);
+    const std::string refusal = listRefusal.empty()
+                                    ? std::string("signed release refused: ") + ReleaseVerdictName(verdict)
+                                    : "md5.txt refused: " + listRefusal;
+    LogLine(refusal);
+    phase->NoteFailure(refusal, false);
     // Refused like an unreachable md5.txt, and the next cycle asks the other host: a host that
     // serves a refused release would otherwise be asked for ever.
     context.SetServerUrl(SecondaryHostUrl(serverUrl, context.primaryHost, context.secondaryHost));
@@ -250,6 +269,22 @@ void DownloadPhase::SignalListChanged() { ::SetEvent(listChangedEvent_.get()); }
 void DownloadPhase::WaitForListChange(DWORD timeoutMs) const {
   const HANDLE events[2] = {stopEvent_.get(), listChangedEvent_.get()};
   ::WaitForMultipleObjects(2, events, FALSE, timeoutMs);
+}
+
+void DownloadPhase::NoteFailure(const std::string& what, bool lasting) {
+  std::lock_guard<std::mutex> guard(failureLock_);
+  lastFailure_ = what;
+  if (lasting && lastingFailure_.empty()) lastingFailure_ = what;
+}
+
+std::string DownloadPhase::LastFailure() const {
+  std::lock_guard<std::mutex> guard(failureLock_);
+  return lastFailure_;
+}
+
+std::string DownloadPhase::LastingFailure() const {
+  std::lock_guard<std::mutex> guard(failureLock_);
+  return lastingFailure_;
 }
 
 void DownloadPhase::SignalDownloadFinished() { ::SetEvent(finishedEvent_.get()); }

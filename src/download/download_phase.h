@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "download/install_context.h"
 #include "framework/handle.h"
@@ -57,6 +59,15 @@ class DownloadPhase {
   // The event RequestStop signals, for transfers to end on; lives as long as the phase.
   HANDLE StopEvent() const { return stopEvent_.get(); }
 
+  // Failed steps, kept for a silent install's last line: `what` tells the step and its cause.
+  // A lasting failure (a local file that cannot be written: no retry mends it) is also kept
+  // apart, the first one only, and ends a silent install at once; the window keeps retrying.
+  // Any thread; the getters give "" when there was none. Read them before the threads are
+  // stopped: a thread ended by force may hold their lock.
+  void NoteFailure(const std::string& what, bool lasting);
+  std::string LastFailure() const;
+  std::string LastingFailure() const;
+
   // Set while the network fails: the animation thread then neither turns the mark nor repaints.
   std::atomic<int32_t> animationPaused{0};
 
@@ -75,6 +86,9 @@ class DownloadPhase {
   UniqueKernelHandle stopEvent_;
   UniqueKernelHandle listChangedEvent_;
   UniqueKernelHandle finishedEvent_;
+  mutable std::mutex failureLock_;
+  std::string lastFailure_;
+  std::string lastingFailure_;
 };
 
 // Raising and clearing the network failure: the flag changes by compare-and-exchange, and only

@@ -9,6 +9,8 @@ FetchPlan PlanFetch(const std::string& url, const FetchWants& wants) {
     plan.headers += ResumeHeaders(wants.resume);
     plan.resumeFrom = wants.resume.offset;
     plan.resumeLength = wants.resume.length;
+    plan.resumeValidator = wants.resume.validator;
+    plan.decodeContent = wants.digestChecked;
   } else if (wants.acceptGzip && wants.digestChecked) {
     plan.headers += "Accept-Encoding: gzip\r\n";
     plan.decodeContent = true;

@@ -23,8 +23,11 @@ struct FetchPlan {
   bool decodeContent = false;  // switch the platform's HTTP decoding on for this request
   uint64_t resumeFrom = 0;     // the Range's first byte, 0 when the whole file is asked for
   uint64_t resumeLength = 0;   // the whole length the partial file belongs to, when resuming
+  std::string resumeValidator;  // the If-Range validator, when resuming
 };
 
 // gzip is asked for only where a digest is checked: the platform's decoder may report a cut
-// compressed body as a clean end (Wine's does), so only the digest shows a cut for certain.
+// compressed body as a clean end (Wine's does), so only the digest shows a cut for certain. A
+// request that continues a file asks for no compression, but where a digest is checked it still
+// decodes: a proxy that compresses every answer sends a 200 that then fills the file from zero.
 FetchPlan PlanFetch(const std::string& url, const FetchWants& wants);

@@ -19,6 +19,10 @@ bool ParseDecimal(const std::string& text, uint64_t& value) {
 // A value that would break a request header line or the sidecar's lines.
 bool IsSingleLine(const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; }
 
+// HTTP allows only strong validators in If-Range: a weak ETag ("W/...") says the content is
+// equivalent, not that its bytes are the same.
+bool IsWeakEtag(const std::string& etag) { return etag.compare(0, 2, "W/") == 0; }
+
 }  // namespace
 
 bool IsIdentityCoding(const std::string& contentEncoding) {
@@ -30,8 +34,8 @@ bool IsIdentityCoding(const std::string& contentEncoding) {
 }
 
 bool CanResume(const ResumeRecord& record, const std::string& url) {
-  return record.url == url && !record.validator.empty() && IsSingleLine(record.validator) && record.offset > 0 &&
-         record.offset < record.length;
+  return record.url == url && !record.validator.empty() && !IsWeakEtag(record.validator) &&
+         IsSingleLine(record.validator) && record.offset > 0 && record.offset < record.length;
 }
 
 std::string ResumeHeaders(const ResumeRecord& record) {
@@ -51,7 +55,7 @@ ResumeRecord ResumeRecordFor(const std::string& url, const FetchAnswer& answer) 
     return record;
   }
   const std::string etag = TrimWhiteSpace(answer.etag);
-  const std::string validator = etag.empty() ? TrimWhiteSpace(answer.lastModified) : etag;
+  const std::string validator = etag.empty() || IsWeakEtag(etag) ? TrimWhiteSpace(answer.lastModified) : etag;
   if (!IsSingleLine(validator)) return record;
   record.validator = validator;
   record.length = length;

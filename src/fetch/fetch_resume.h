@@ -11,13 +11,13 @@ struct FetchAnswer;
 // What a partial file is the beginning of.
 struct ResumeRecord {
   std::string url;        // where the partial file came from
-  std::string validator;  // the first answer's ETag, or its Last-Modified when it had no ETag
+  std::string validator;  // the first answer's strong ETag, else its Last-Modified
   uint64_t length = 0;    // the whole file's length, which the validator belongs to
   uint64_t offset = 0;    // bytes already in the partial file (its size, not kept in the sidecar)
 };
 
 // Whether a fetch of `url` may continue the partial file the record describes: same URL, a
-// validator (without one a Range could splice two versions of the file), and a partial file
+// strong validator (without one a Range could splice two versions of the file), and a partial file
 // that is neither empty nor already as long as the whole file.
 bool CanResume(const ResumeRecord& record, const std::string& url);
 
@@ -25,7 +25,8 @@ bool CanResume(const ResumeRecord& record, const std::string& url);
 std::string ResumeHeaders(const ResumeRecord& record);
 
 // The record of an answer that is being written from its first byte, or a record with no
-// validator when the answer cannot be continued: no ETag or Last-Modified, a Content-Encoding
+// validator when the answer cannot be continued: no strong ETag (a weak one is passed over for the
+// Last-Modified) and no Last-Modified, a Content-Encoding
 // (its bytes on disk are decoded bytes, which no Range of the encoded answer lines up with), or
 // no known whole length. A 206 answer's whole length is the total of its Content-Range.
 ResumeRecord ResumeRecordFor(const std::string& url, const FetchAnswer& answer);

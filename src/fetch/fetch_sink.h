@@ -27,9 +27,16 @@ class FetchSink {
   bool Write(const char* data, uint32_t size);
   // Closes the file, so that it can be removed; nothing can be written afterwards.
   void Close() { file_.reset(); }
+  // The system's error code of the last step that failed on the file (opening it included); 0
+  // when none did.
+  uint32_t error() const { return error_; }
 
  private:
+  // Keeps the calling thread's last error as this sink's; returns false for chaining.
+  bool Failed();
+
   UniqueFile file_;
+  uint32_t error_ = 0;
   Md5* md5_;
   Sha256* sha256_;
 };

@@ -25,6 +25,11 @@ bool RangeContinuesPlan(const FetchPlan& plan, const FetchAnswer& answer) {
   if (plan.resumeFrom == 0 || CodingOf(answer) != Coding::Identity) return false;
   if (!ParseContentRange(answer.contentRange, range)) return false;
   if (range.first != plan.resumeFrom) return false;
+  // A server that sends a range of another version (a cache that ignores If-Range) names it by
+  // its ETag; only a range of the recorded version continues the partial file.
+  const std::string etag = TrimWhiteSpace(answer.etag);
+  const bool recordedEtag = !plan.resumeValidator.empty() && plan.resumeValidator[0] == '"';
+  if (recordedEtag && !etag.empty() && etag != plan.resumeValidator) return false;
   return !range.totalKnown || range.total == plan.resumeLength;
 }
 
@@ -45,9 +50,10 @@ BodyPlacement PlaceBody(const FetchPlan& plan, const FetchAnswer& answer) {
 
 FetchVerdict JudgeFetch(const FetchPlan& plan, const FetchAnswer& answer, const ReceivedBody& body) {
   if (!AnswerCarriesFile(plan, answer)) {
-    // An error page to a ranged request left the partial file as it was; a 416, or a 206 that
-    // does not continue it, says the partial file is of no use.
-    const bool partialFileUntouched = plan.resumeFrom > 0 && answer.status != 416 && answer.status != 206;
+    // An error page to a ranged request left the partial file as it was; a 416, a 206 that does
+    // not continue it, or a success whose body cannot be read as the file (an encoding nobody
+    // decodes) says the partial file is of no use: waiting for the same answer would loop.
+    const bool partialFileUntouched = plan.resumeFrom > 0 && answer.status != 416 && !IsSuccessStatus(answer.status);
     return partialFileUntouched ? FetchVerdict::ResumeLater : FetchVerdict::RestartFromZero;
   }
   // Nothing of an answer larger than allowed is kept: its sender is broken or hostile.

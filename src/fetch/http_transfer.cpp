@@ -33,6 +33,27 @@ constexpr DWORD kFetchFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRIT
 // without NO_CACHE_WRITE every report would still leave an empty entry in the user's cache.
 constexpr DWORD kVisitFlags = INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_CACHE_WRITE;
 
+struct Route {
+  FetchRoute route = FetchRoute::AccountSettings;
+  std::string server;
+  std::string bypass;
+};
+
+Route& TheRoute() {
+  static Route route;
+  return route;
+}
+
+HINTERNET OpenSession(const char* agent) {
+  const Route& r = TheRoute();
+  if (r.route == FetchRoute::Proxy) {
+    return WinInet().InternetOpenA(agent, INTERNET_OPEN_TYPE_PROXY, r.server.c_str(),
+                                   r.bypass.empty() ? nullptr : r.bypass.c_str(), 0);
+  }
+  const DWORD type = r.route == FetchRoute::Direct ? INTERNET_OPEN_TYPE_DIRECT : INTERNET_OPEN_TYPE_PRECONFIG;
+  return WinInet().InternetOpenA(agent, type, nullptr, nullptr, 0);
+}
+
 struct HttpTarget {
   std::string host;
   INTERNET_PORT port = 0;  // the URL's, or its scheme's default (80, 443)
@@ -183,8 +204,7 @@ struct OpenedAnswer {
 // headers the rules look at. False when no answer came (unusable URL, no connection).
 bool SendPlan(const FetchPlan& plan, const FetchOptions& options, OpenedAnswer& opened, FetchAnswer& answer) {
   if (!WinInet().complete()) return false;
-  opened.session.reset(
-      WinInet().InternetOpenA(ApplicationName().c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  opened.session.reset(OpenSession(ApplicationName().c_str()));
   if (!opened.session) return false;
   if (plan.decodeContent) SwitchDecoding(opened.session.get(), true);
   std::string canonical;
@@ -250,6 +270,7 @@ FetchVerdict FetchOnce(const FetchPlan& plan, const FetchOptions& options, const
     } else {
       body.end = BodyEnd::WriteFailed;
     }
+    if (body.end == BodyEnd::WriteFailed) report.fileError = sink.error();
   }
   report.resumedFrom = placement == BodyPlacement::Append ? plan.resumeFrom : 0;
   report.bytes = body.bytes;
@@ -270,7 +291,10 @@ bool FetchInto(const std::string& url, const std::string& path, const FetchOptio
   // Opened before anything is sent: a file that cannot be written costs no request. Its content
   // is kept only for an answer that continues it.
   FetchSink sink(path, md5, plan.resumeFrom > 0, sha256);
-  if (!sink.IsOpen()) return false;
+  if (!sink.IsOpen()) {
+    if (options.report) options.report->fileError = sink.error();
+    return false;
+  }
   if (options.resumable && plan.resumeFrom == 0) DropResumeRecord(path);
   FetchReport report;
   BodyPlacement placement = BodyPlacement::None;
@@ -310,7 +334,7 @@ unsigned SendVisit(HINTERNET session, const HttpTarget& target, std::string& raw
 
 void Visit(const std::string& url) {
   if (!WinInet().complete()) return;
-  UniqueInternet session(WinInet().InternetOpenA("httpag", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  UniqueInternet session(OpenSession("httpag"));
   WinInet().DeleteUrlCacheEntryA(url.c_str());
   HttpTarget target;
   if (!session || !CrackHttpUrl(url, target)) return;
@@ -363,6 +387,13 @@ bool FetchToFileAndDigests(std::string url, std::string path, Digest& md5Digest,
   } catch (...) {
     return false;
   }
+}
+
+void SetFetchRoute(FetchRoute route, const std::string& server, const std::string& bypass) {
+  Route& r = TheRoute();
+  r.route = route;
+  r.server = server;
+  r.bypass = bypass;
 }
 
 void VisitUrl(std::string url) {

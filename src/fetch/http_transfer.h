@@ -44,6 +44,7 @@ struct FetchReport {
   uint64_t resumedFrom = 0;  // the partial file's length that a 206 continued; 0 from the start
   uint64_t bytes = 0;       // body bytes received (after resumedFrom)
   bool overLimit = false;   // the body would have passed the byte limit
+  uint32_t fileError = 0;   // the system's error code when the local file could not be opened or written
 };
 
 // Fetches url into the file at path (creating its folders; the file is opened without sharing
@@ -62,6 +63,13 @@ bool FetchToFileAndDigest(std::string url, std::string path, Digest& digest, con
 // FetchToFileAndDigest that also gives the body's SHA-256, from the same bytes.
 bool FetchToFileAndDigests(std::string url, std::string path, Digest& md5Digest, Sha256Digest& sha256Digest,
                            const FetchOptions& options);
+
+// How every later request of the process reaches its host: the account's own internet settings
+// (the default), straight, or through the proxy `server` ("host:port", or WinINet's
+// "http=host:port;..." list) with the hosts in `bypass` (may be "") reached straight. Call once,
+// before any transfer starts: it is not synchronised with them.
+enum class FetchRoute { AccountSettings, Direct, Proxy };
+void SetFetchRoute(FetchRoute route, const std::string& server = std::string(), const std::string& bypass = std::string());
 
 // A fire-and-forget GET: follows at most one 301/302/303 redirect by hand, never reads a body,
 // swallows every failure. Connect, send and receive each time out after 10 s.

@@ -27,9 +27,19 @@ Log& TheLog() {
 }
 
 LogTime Now() {
+  // The local time and its distance from UTC from one reading of the clock.
+  FILETIME utc;
+  FILETIME local;
+  ::GetSystemTimeAsFileTime(&utc);
+  ::FileTimeToLocalFileTime(&utc, &local);
   SYSTEMTIME now;
-  ::GetLocalTime(&now);
+  ::FileTimeToSystemTime(&local, &now);
+  const auto ticks = [](const FILETIME& t) {
+    return static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+  };
+  constexpr int64_t kTicksPerMinute = 600000000;
   LogTime time;
+  time.utcOffsetMinutes = static_cast<int>((ticks(local) - ticks(utc)) / kTicksPerMinute);
   time.year = now.wYear;
   time.month = now.wMonth;
   time.day = now.wDay;
@@ -50,7 +60,7 @@ std::string DefaultInstallLogPath() {
   return path + "Instal.log";
 }
 
-bool OpenInstallLog(const std::string& path) {
+bool OpenInstallLog(const std::string& path, LogStart start) {
   Log& log = TheLog();
   std::lock_guard<std::mutex> guard(log.lock);
   log.file.reset();
@@ -58,9 +68,15 @@ bool OpenInstallLog(const std::string& path) {
   MakeSureFolderPathExists(path);
   // The user's temporary folder is the user's to change: the log and its rotation go through
   // handles of the files themselves, never through a link planted under their names.
-  RenameFileSafely(path, FileNameOf(PreviousLogPath(path)));
-  // Read sharing lets a script follow the log while the installer writes it.
-  log.file = OpenFileSafely(path, GENERIC_WRITE, FILE_SHARE_READ, true, nullptr);
+  if (start == LogStart::Rotate) {
+    RenameFileSafely(path, FileNameOf(PreviousLogPath(path)));
+    // Emptied only once found safe, in case the old log could not be moved aside.
+    OpenFileSafely(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, true, nullptr);
+  }
+  // Read sharing lets a script follow the log while the installer writes it; write sharing lets a
+  // second installer that finds this one running add its line. Append-only access puts every
+  // write at the end, so neither ever writes over the other's lines.
+  log.file = OpenFileSafely(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, false, nullptr);
   if (!log.file) return false;
   log.path = path;
   return true;
@@ -83,6 +99,19 @@ void LogLine(const std::string& text) {
   } catch (...) {
     // Out of memory: the line is lost, the installation goes on.
   }
+}
+
+std::string SystemErrorText(uint32_t code) {
+  char* buffer = nullptr;
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+      reinterpret_cast<char*>(&buffer), 0, nullptr);
+  std::string text(buffer ? buffer : "", buffer ? length : 0);
+  if (buffer) ::LocalFree(buffer);
+  // Bytes below 0x40 are never a GBK trail byte, so the line ends can be cut byte by byte.
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  const std::string number = "(error " + std::to_string(code) + ")";
+  return text.empty() ? number : text + " " + number;
 }
 
 void CloseInstallLog() {

@@ -11,7 +11,7 @@
 #include "system/campaign_text.h"
 #include "system/product_id.h"
 
-void WriteProductIdXml(const std::string& installDir) {
+bool WriteProductIdXml(const std::string& installDir) {
   const std::string text = FormatProductIdXml(PRODUCT_ID);
   const std::string path = installDir + "\\data\\productid.xml";
   MakeSureFolderPathExists(path);
@@ -20,10 +20,11 @@ void WriteProductIdXml(const std::string& installDir) {
   UniqueFile file = OpenFileSafely(path, GENERIC_WRITE, 0, true, &refusal);
   if (!file) {
     LogLine(path + " not written: " + refusal);
-    return;
+    return false;
   }
   DWORD written = 0;
-  ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  return ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+         written == text.size();
 }
 
 std::string ReadCampaignId(const std::string& path) {

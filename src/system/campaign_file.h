@@ -4,8 +4,8 @@
 #include <string>
 
 // Writes the file for this installer's PRODUCT_ID, replacing any earlier one and creating the
-// data folder. Silent when the file cannot be written.
-void WriteProductIdXml(const std::string& installDir);
+// data folder. Silent when the file cannot be written: false then.
+bool WriteProductIdXml(const std::string& installDir);
 
 // The campaign number in the file at path; empty when the file is missing, unreadable or lacks
 // either tag.

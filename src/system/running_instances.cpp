@@ -1,5 +1,7 @@
 #include "system/running_instances.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "framework/handle.h"
@@ -15,6 +17,13 @@ constexpr int kTextBufferSize = 260;
 constexpr DWORD kQueryInformation = 0x0400;
 
 PreviousEditionWaits waits;
+
+// What is left of `bound` before the deadline.
+DWORD Bounded(DWORD bound, ULONGLONG deadlineTick) {
+  const ULONGLONG now = ::GetTickCount64();
+  if (now >= deadlineTick) return 0;
+  return deadlineTick - now < bound ? static_cast<DWORD>(deadlineTick - now) : bound;
+}
 
 std::string WindowTitle(HWND window) {
   char title[kTextBufferSize] = {};
@@ -34,14 +43,19 @@ std::string ReadCapitalText(const std::string& installDir, const char* key, cons
   return value;
 }
 
-BOOL CALLBACK WaitForOldSetupWindow(HWND window, LPARAM) {
+BOOL CALLBACK WaitForOldSetupWindow(HWND window, LPARAM parameter) {
+  const auto* deadlineTick = reinterpret_cast<const ULONGLONG*>(parameter);
   const std::string title = WindowTitle(window);
   if (title.empty() || !IsOldSetupWizardTitle(title)) return TRUE;
   DWORD processId = 0;
   ::GetWindowThreadProcessId(window, &processId);
   if (processId == 0) return TRUE;
   UniqueKernelHandle process(::OpenProcess(SYNCHRONIZE, FALSE, processId));
-  if (process) ::WaitForSingleObject(process.get(), waits.setupWizard);
+  if (!process) return TRUE;
+  LogLine("waiting for the older edition's setup window \"" + title + "\" (process " + std::to_string(processId) +
+          ")");
+  const bool ended = ::WaitForSingleObject(process.get(), Bounded(waits.setupWizard, *deadlineTick)) == WAIT_OBJECT_0;
+  LogLine(ended ? "the older edition's setup window went" : "the older edition's setup window is still open; going on");
   return TRUE;
 }
 
@@ -85,6 +99,8 @@ BOOL CALLBACK CloseProductWindow(HWND window, LPARAM parameter) {
       ::SendMessageTimeoutA(window, exitRequest, 0, 0, SMTO_NORMAL, waits.exitAnswer, &answer) != 0;
   const int agreed = static_cast<int>(::GetPrivateProfileIntA("Soft", "UpdateExitReturn", 1234,
                                                                (*installDir + "\\capital.ini").c_str()));
+  LogLine("asked the running copy \"" + title + "\" (process " + std::to_string(processId) + ") to exit: " +
+          (!answered ? "no answer" : "answer " + std::to_string(static_cast<long long>(answer))));
   if (answered && static_cast<int>(answer) == agreed) {
     // Opened with query rights only, as the product expects of this exchange. Windows wants
     // SYNCHRONIZE for a wait, so there the wait fails at once and the settle pause is the time
@@ -96,8 +112,11 @@ BOOL CALLBACK CloseProductWindow(HWND window, LPARAM parameter) {
     return FALSE;
   }
   if (owner && MayTerminateUnansweredCopy(className, ImagePath(owner.get()), *installDir)) {
-    ::TerminateProcess(owner.get(), 0);
+    const bool ended = ::TerminateProcess(owner.get(), 0) != FALSE;
+    LogLine("the running copy (process " + std::to_string(processId) + ") " + (ended ? "was ended" : "could not be ended"));
     ::Sleep(waits.settle);
+  } else {
+    LogLine("the running copy (process " + std::to_string(processId) + ") is not the product's program; left alone");
   }
   return TRUE;
 }
@@ -116,7 +135,7 @@ bool IsExistingFile(const std::string& path) {
 // A command read from the machine's registry may run as administrator, as only administrators can
 // write it there; one read from the user's own registry, which any of the user's programs can
 // write, runs with the desktop shell's rights or not at all.
-bool StartOlderUninstaller(const std::string& command, bool machineCommand, PROCESS_INFORMATION* started) {
+bool StartOlderUninstaller(const std::string& command, bool machineCommand, WORD show, PROCESS_INFORMATION* started) {
   UninstallLaunch launch = PlanUninstallLaunch(command, SystemFolder());
   if (launch.refusal.empty() && !IsExistingFile(launch.program)) launch.refusal = "no such program";
   if (!launch.refusal.empty()) {
@@ -124,7 +143,7 @@ bool StartOlderUninstaller(const std::string& command, bool machineCommand, PROC
     return false;
   }
   if (!machineCommand) {
-    if (StartWithShellRights(launch.program, launch.commandLine, launch.folder, SW_SHOWNORMAL, started)) return true;
+    if (StartWithShellRights(launch.program, launch.commandLine, launch.folder, show, started)) return true;
     LogLine("Older edition's uninstaller not started (the user's command, and no desktop shell to start it): " +
             command);
     return false;
@@ -134,7 +153,7 @@ bool StartOlderUninstaller(const std::string& command, bool machineCommand, PROC
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWNORMAL;
+  startup.wShowWindow = show;
   if (::CreateProcessA(launch.program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                        launch.folder.c_str(), &startup, started))
     return true;
@@ -147,22 +166,30 @@ bool StartOlderUninstaller(const std::string& command, bool machineCommand, PROC
 
 void SetPreviousEditionWaits(const PreviousEditionWaits& newWaits) { waits = newWaits; }
 
-void RemovePreviousInstallation(int32_t perMachine) {
+void RemovePreviousInstallation(int32_t perMachine, const UnattendedRemoval& how) {
   const std::string command = ReadOldUninstallString(perMachine);
   if (command.empty()) return;
+  LogLine("older edition registered; running its uninstaller: " + command);
   PROCESS_INFORMATION started{};
-  if (StartOlderUninstaller(command, perMachine != 0, &started)) {
+  // Hidden in an unattended run, where nobody could answer it; its waits stay bounded either way.
+  if (StartOlderUninstaller(command, perMachine != 0, how.hidden ? SW_HIDE : SW_SHOWNORMAL, &started)) {
     UniqueKernelHandle thread(started.hThread);
     UniqueKernelHandle process(started.hProcess);
     // One bound for both waits: a program whose first thread ends late gets only what is left of
     // it for the rest of the process.
-    const DWORD start = ::GetTickCount();
-    ::WaitForSingleObject(thread.get(), waits.uninstaller);
-    const DWORD spent = ::GetTickCount() - start;
-    ::WaitForSingleObject(process.get(), spent < waits.uninstaller ? waits.uninstaller - spent : 0);
+    const ULONGLONG deadline = std::min<ULONGLONG>(::GetTickCount64() + waits.uninstaller, how.deadlineTick);
+    ::WaitForSingleObject(thread.get(), Bounded(waits.uninstaller, deadline));
+    DWORD exitCode = STILL_ACTIVE;
+    if (::WaitForSingleObject(process.get(), Bounded(waits.uninstaller, deadline)) == WAIT_OBJECT_0 &&
+        ::GetExitCodeProcess(process.get(), &exitCode)) {
+      LogLine("the older edition's uninstaller ended with exit code " + std::to_string(exitCode));
+    } else {
+      LogLine("the older edition's uninstaller is still running; going on");
+    }
   }
-  ::Sleep(kAfterUninstallerMs);
-  ::EnumWindows(&WaitForOldSetupWindow, 0);
+  ::Sleep(Bounded(kAfterUninstallerMs, how.deadlineTick));
+  ULONGLONG deadlineTick = how.deadlineTick;
+  ::EnumWindows(&WaitForOldSetupWindow, reinterpret_cast<LPARAM>(&deadlineTick));
 }
 
 BOOL CloseRunningInstances(const std::string& installDir) {

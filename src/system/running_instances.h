@@ -9,9 +9,16 @@
 #include <cstdint>
 #include <string>
 
+// How an unattended run removes the older edition: its uninstaller starts without a window, and
+// every wait ends by `deadlineTick` (GetTickCount64) as well as by its own bound.
+struct UnattendedRemoval {
+  bool hidden = false;
+  ULONGLONG deadlineTick = ~0ULL;
+};
+
 // Runs the older edition's registered uninstaller (looked up for perMachine) and waits for it,
-// then for any window of its setup wizard to go.
-void RemovePreviousInstallation(int32_t perMachine);
+// then for any window of its setup wizard to go. The command and how it ended are logged.
+void RemovePreviousInstallation(int32_t perMachine, const UnattendedRemoval& how = UnattendedRemoval());
 
 // Asks the product's windows (titles holding [Soft] FullName of installDir\capital.ini) to exit;
 // a copy that does not answer [Soft] UpdateExitReturn is terminated, a system dialog's only when

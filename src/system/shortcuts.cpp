@@ -86,28 +86,32 @@ int CreateShellLink(const std::string& folder, const std::string& target, const 
   return SUCCEEDED(file->Save(widePath, TRUE)) ? 1 : 0;
 }
 
-void CreateDesktopShortcut(const std::string& installDir, bool desktopTicked) {
-  if (!desktopTicked) return;
-  const std::string folder = GetShellFolder(CSIDL_DESKTOP);
-  if (!PrepareLinkFolder(folder, {kProductLink})) return;
+int CreateDesktopShortcut(const std::string& installDir, bool desktopTicked, ShortcutScope scope) {
+  if (!desktopTicked) return 0;
+  const std::string folder =
+      GetShellFolder(scope == ShortcutScope::AllUsers ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOP);
+  if (!PrepareLinkFolder(folder, {kProductLink})) return 0;
   const std::string target = installDir + kProgramFile;
   const int saved = CreateShellLink(folder, target, kProductLink);
   AppendLogLines({folder, target, saved ? "OK!" : "FAIL!"});
+  return saved;
 }
 
-void CreateQuickLaunchShortcut(const std::string& installDir, bool quickLaunchTicked) {
-  if (!quickLaunchTicked) return;
+int CreateQuickLaunchShortcut(const std::string& installDir, bool quickLaunchTicked) {
+  if (!quickLaunchTicked) return 0;
   const std::string folder = GetQuickLaunchFolder();
-  if (!PrepareLinkFolder(folder, {kProductLink})) return;
-  CreateShellLink(folder, installDir + kProgramFile, kProductLink);
+  if (!PrepareLinkFolder(folder, {kProductLink})) return 0;
+  const int saved = CreateShellLink(folder, installDir + kProgramFile, kProductLink);
   AskShellForTaskbarVerb(folder + "\\" + kProductLink, "taskbarpin");
+  return saved;
 }
 
-void CreateStartMenuShortcuts(const std::string& installDir) {
-  const std::string startMenu = GetShellFolder(CSIDL_STARTMENU);
-  if (startMenu.empty()) return;
+int CreateStartMenuShortcuts(const std::string& installDir, ShortcutScope scope) {
+  const std::string startMenu =
+      GetShellFolder(scope == ShortcutScope::AllUsers ? CSIDL_COMMON_PROGRAMS : CSIDL_STARTMENU);
+  if (startMenu.empty()) return 0;
   const std::string folder = startMenu + "\\" + kProductDisplayName;
-  if (!PrepareLinkFolder(folder, {kProductLink, kUninstallLink})) return;
-  CreateShellLink(folder, installDir + kProgramFile, kProductLink);
-  CreateShellLink(folder, installDir + kUninstallerFile, kUninstallLink);
+  if (!PrepareLinkFolder(folder, {kProductLink, kUninstallLink})) return 0;
+  return CreateShellLink(folder, installDir + kProgramFile, kProductLink) +
+         CreateShellLink(folder, installDir + kUninstallerFile, kUninstallLink);
 }

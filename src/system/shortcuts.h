@@ -7,6 +7,11 @@
 
 #include <string>
 
+// Whose folders the desktop and start-menu links go into. A machine-wide unattended install runs
+// as whoever the deployment tool runs as (often SYSTEM, whose own desktop nobody sees), so it uses
+// the folders every user shares: the all-users desktop and programs folder.
+enum class ShortcutScope { CurrentUser, AllUsers };
+
 // The file-system path of a shell folder (a CSIDL value), or "" when it cannot be resolved.
 std::string GetShellFolder(int csidl);
 
@@ -20,12 +25,16 @@ std::string GetQuickLaunchFolder();
 int CreateShellLink(const std::string& folder, const std::string& target, const std::string& linkName);
 
 // "Brenlo.lnk" on the desktop, replacing one that is there, when the box is ticked; then appends
-// the desktop folder, the target and "OK!" or "FAIL!" as three lines to "c:\log.txt".
-void CreateDesktopShortcut(const std::string& installDir, bool desktopTicked);
+// the desktop folder, the target and "OK!" or "FAIL!" as three lines to "c:\log.txt". 1 when the
+// link was saved. For all users the link goes to the all-users desktop.
+int CreateDesktopShortcut(const std::string& installDir, bool desktopTicked,
+                          ShortcutScope scope = ShortcutScope::CurrentUser);
 
 // "Brenlo.lnk" in the quick-launch folder when the box is ticked, then asks the shell to pin it
-// to the taskbar. The request shows no error box where the shell does not know the verb.
-void CreateQuickLaunchShortcut(const std::string& installDir, bool quickLaunchTicked);
+// to the taskbar. The request shows no error box where the shell does not know the verb. 1 when
+// the link was saved.
+int CreateQuickLaunchShortcut(const std::string& installDir, bool quickLaunchTicked);
 
-// "Brenlo.lnk" and "完全卸载.lnk" (to uninstal.exe) in <start menu>\Brenlo.
-void CreateStartMenuShortcuts(const std::string& installDir);
+// "Brenlo.lnk" and "完全卸载.lnk" (to uninstal.exe) in <start menu>\Brenlo, or for all users in
+// <all users' programs>\Brenlo. The number of links saved, 0 to 2.
+int CreateStartMenuShortcuts(const std::string& installDir, ShortcutScope scope = ShortcutScope::CurrentUser);

@@ -3,9 +3,11 @@
 #include <cstdio>
 
 std::string FormatLogLine(const LogTime& time, const std::string& text, const std::string& secret) {
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d ", time.year, time.month, time.day, time.hour,
-                time.minute, time.second, time.millisecond);
+  const int offset = time.utcOffsetMinutes < 0 ? -time.utcOffsetMinutes : time.utcOffsetMinutes;
+  char stamp[48];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d %c%02d:%02d ", time.year, time.month, time.day,
+                time.hour, time.minute, time.second, time.millisecond, time.utcOffsetMinutes < 0 ? '-' : '+',
+                offset / 60 % 100, offset % 60);
   std::string body = text;
   if (!secret.empty()) {
     for (size_t at = body.find(secret); at != std::string::npos; at = body.find(secret, at + 5)) {

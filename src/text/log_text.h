@@ -13,9 +13,11 @@ struct LogTime {
   int minute = 0;
   int second = 0;
   int millisecond = 0;
+  int utcOffsetMinutes = 0;  // local time minus UTC: 480 for China, -300 for New York in winter
 };
 
-// "2026-12-13 07:13:01.123 <text>\r\n". Line breaks inside the text become blanks, so one event
+// "2026-12-13 07:13:01.123 +08:00 <text>\r\n": the local time and how far it is from UTC, so
+// that logs of machines in several zones (and a change of daylight saving) read alike. Line breaks inside the text become blanks, so one event
 // is one line; every occurrence of `secret` (when not empty) is written as "<key>".
 std::string FormatLogLine(const LogTime& time, const std::string& text, const std::string& secret);
 

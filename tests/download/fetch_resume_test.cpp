@@ -49,6 +49,8 @@ TEST(FetchResume, ThePlanContinuesOnlyAPartialFileItCanVouchFor) {
       {"partial file as long as the whole", Partial(1000, 1000), plain, 0},
       {"another URL", Partial(600, 1000, "\"v1\"", "http://127.0.0.2:28082/zentrix/update/r1/main.exe"), plain, 0},
       {"a validator with a line break", Partial(600, 1000, "\"v1\"\r\nX-Evil: 1"), plain, 0},
+      // HTTP forbids weak validators in If-Range (a sidecar of an older build may hold one).
+      {"weak ETag", Partial(600, 1000, "W/\"v1\""), plain, 0},
   };
   for (const Case& c : cases) {
     const FetchPlan plan = Plan(c.record);
@@ -56,10 +58,10 @@ TEST(FetchResume, ThePlanContinuesOnlyAPartialFileItCanVouchFor) {
     EXPECT_EQ(plan.resumeFrom, c.resumeFrom) << c.name;
   }
   // Continued bytes must be the file's own bytes: a ranged request asks for no compression, and
-  // a whole one still may.
+  // a whole one still may. The ranged one still decodes, for a proxy that compresses anyway.
   const FetchPlan ranged = Plan(Partial(600, 1000), true);
   EXPECT_EQ(ranged.headers, plain + "Range: bytes=600-\r\nIf-Range: \"v1\"\r\n");
-  EXPECT_FALSE(ranged.decodeContent);
+  EXPECT_TRUE(ranged.decodeContent);
   const FetchPlan whole = Plan(ResumeRecord(), true);
   EXPECT_EQ(whole.headers, plain + "Accept-Encoding: gzip\r\n");
   EXPECT_TRUE(whole.decodeContent);
@@ -87,6 +89,7 @@ TEST(FetchResume, EveryAnswerToARangedRequest) {
   const FetchPlan ranged = Plan(Partial(600, 1000));
   const FetchPlan whole = Plan(ResumeRecord());
   const FetchPlan gzipWhole = Plan(ResumeRecord(), true);
+  const FetchPlan rangedDigest = Plan(Partial(600, 1000), true);
   struct Case {
     const char* name;
     FetchPlan plan;
@@ -113,6 +116,15 @@ TEST(FetchResume, EveryAnswerToARangedRequest) {
       {"200: no ranges, or the file changed", ranged, Answer(200, "1000"), Body(1000), P::FromZero, V::Complete},
       {"200 cut, with a validator", ranged, Answer(200, "1000"), Body(300, BodyEnd::ReadFailed), P::FromZero,
        V::ResumeLater},
+      {"206 of another version: its ETag changed", ranged, Answer(206, "400", "bytes 600-999/1000", "\"v2\""),
+       Body(0), P::None, V::RestartFromZero},
+      {"206 without an ETag", ranged, Answer(206, "400", "bytes 600-999/1000", ""), Body(400), P::Append,
+       V::Complete},
+      // A proxy that compresses every answer: decoded, the 200 is the file from zero, at once.
+      {"200 compressed to a ranged request", rangedDigest, Answer(200, "400", "", "\"v1\"", "gzip"), Body(1000),
+       P::FromZero, V::Complete},
+      {"200 in a coding nobody decodes drops the partial file", ranged,
+       Answer(200, "400", "", "\"v1\"", "br"), Body(0), P::None, V::RestartFromZero},
       {"416", ranged, Answer(416, "0", "bytes */1000"), Body(0), P::None, V::RestartFromZero},
       {"an error page leaves the partial file for the next try", ranged, Answer(503, "20"), Body(0), P::None,
        V::ResumeLater},
@@ -152,10 +164,13 @@ TEST(FetchResume, TheRecordOfAnAnswer) {
   both.lastModified = "Sun, 13 Dec 2026 07:00:00 GMT";
   FetchAnswer dateOnly = Answer(200, "1000", "", "");
   dateOnly.lastModified = " Sun, 13 Dec 2026 07:00:00 GMT ";
+  FetchAnswer weakAndDate = Answer(200, "1000", "", "W/\"x\"");
+  weakAndDate.lastModified = "Sun, 13 Dec 2026 07:00:00 GMT";
   const Case cases[] = {
       {"ETag wins", both, "\"v1\"", 1000},
       {"Last-Modified without ETag", dateOnly, "Sun, 13 Dec 2026 07:00:00 GMT", 1000},
-      {"weak ETag kept as sent", Answer(200, "7", "", "W/\"x\""), "W/\"x\"", 7},
+      {"weak ETag: Last-Modified instead", weakAndDate, "Sun, 13 Dec 2026 07:00:00 GMT", 1000},
+      {"weak ETag alone: no resumption", Answer(200, "7", "", "W/\"x\""), "", 0},
       {"206: the whole length", Answer(206, "400", "bytes 600-999/1000"), "\"v1\"", 1000},
       {"206 with an unknown whole", Answer(206, "400", "bytes 600-999/*"), "", 0},
       {"no validator", Answer(200, "1000", "", ""), "", 0},

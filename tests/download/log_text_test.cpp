@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -15,8 +16,13 @@ TEST(LogText, OneStampedLinePerEvent) {
   t.minute = 6;
   t.second = 7;
   t.millisecond = 8;
-  EXPECT_EQ(FormatLogLine(t, "started", ""), "2026-03-04 05:06:07.008 started\r\n");
-  EXPECT_EQ(FormatLogLine(t, "two\r\nlines\n", ""), "2026-03-04 05:06:07.008 two  lines \r\n");
+  EXPECT_EQ(FormatLogLine(t, "two\r\nlines\n", ""), "2026-03-04 05:06:07.008 +00:00 two  lines \r\n");
+  // The stamp says how far local time is from UTC, half hours and zones west of it included.
+  for (const auto& zone : {std::make_pair(480, "+08:00"), std::make_pair(-300, "-05:00"), std::make_pair(330, "+05:30"),
+                           std::make_pair(-570, "-09:30"), std::make_pair(0, "+00:00")}) {
+    t.utcOffsetMinutes = zone.first;
+    EXPECT_EQ(FormatLogLine(t, "started", ""), std::string("2026-03-04 05:06:07.008 ") + zone.second + " started\r\n");
+  }
 }
 
 TEST(LogText, TheKeyNeverReachesALine) {
@@ -34,7 +40,7 @@ TEST(LogText, TheKeyNeverReachesALine) {
   };
   for (const auto& c : cases) {
     const std::string line = FormatLogLine(LogTime(), c.text, c.secret);
-    EXPECT_EQ(line.substr(24), std::string(c.logged) + "\r\n") << c.text;
+    EXPECT_EQ(line.substr(31), std::string(c.logged) + "\r\n") << c.text;
   }
 }
 

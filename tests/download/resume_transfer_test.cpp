@@ -19,6 +19,8 @@ namespace {
 constexpr uint64_t kFileSize = 40ull << 20;
 constexpr uint64_t kCut = kFileSize * 6 / 10;
 constexpr char kPath[] = "/r1/big.bin";
+// The test server's fixed Last-Modified.
+constexpr char kServersLastModified[] = "Sun, 13 Dec 2026 07:00:00 GMT";
 
 std::string Generated(uint64_t size) {
   std::string bytes(static_cast<size_t>(size), '\0');
@@ -139,13 +141,22 @@ TEST_F(ResumeTransferTest, ServersThatCannotOrMustNotContinueGiveTheWholeFile) {
     std::string secondFault;  // the fault for the second answer on
     uint64_t wholeSize;
     unsigned status;
+    int requests;  // in all, the cut first one included
   };
   const std::string size = std::to_string(kFileSize);
   const Case cases[] = {
-      {"no range support", "{\"generate\": " + size + ", \"no_ranges\": true}", kFileSize, 200},
-      {"the file changed: another ETag", "{\"generate\": " + std::to_string(kFileSize + 7) + "}", kFileSize + 7, 200},
+      {"no range support", "{\"generate\": " + size + ", \"no_ranges\": true}", kFileSize, 200, 2},
+      {"the file changed: another ETag", "{\"generate\": " + std::to_string(kFileSize + 7) + "}", kFileSize + 7, 200,
+       2},
       // Same ETag, but the partial file is longer than the file now is: 416, then the whole.
-      {"416", "{\"generate\": 1000, \"etag\": \"same\"}", 1000, 200},
+      {"416", "{\"generate\": 1000, \"etag\": \"same\"}", 1000, 200, 3},
+      // A proxy that compresses every answer and serves no ranges: decoded, its 200 is the file.
+      {"compressed 200", "{\"generate\": " + size + ", \"no_ranges\": true, \"gzip\": \"always\"}", kFileSize,
+       200, 2},
+      // A cache that serves a range of another version: never appended, the whole file asked for.
+      {"206 with another ETag",
+       "{\"generate\": " + size + ", \"etag\": \"\\\"other\\\"\", \"ignore_if_range\": true}", kFileSize, 200,
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,6 +169,7 @@ TEST_F(ResumeTransferTest, ServersThatCannotOrMustNotContinueGiveTheWholeFile) {
     ASSERT_TRUE(Fetch(digest, report));
     EXPECT_EQ(report.status, c.status);
     EXPECT_EQ(report.resumedFrom, 0u);
+    EXPECT_EQ(server_.RequestCount(kPath), c.requests);
     const std::string expected = Generated(c.wholeSize);
     EXPECT_TRUE(ReadBytes(file_) == expected) << ReadBytes(file_).size() << " bytes";
     EXPECT_TRUE(digest == DigestOfBuffer(expected.data(), static_cast<uint32_t>(expected.size())));
@@ -173,6 +185,21 @@ TEST_F(ResumeTransferTest, ServersThatCannotOrMustNotContinueGiveTheWholeFile) {
       EXPECT_EQ(server_.RequestHead(kPath, 2).find("\r\nRange:"), std::string::npos);
     }
   }
+}
+
+// HTTP forbids a weak ETag in If-Range: the Last-Modified stands in for it.
+TEST_F(ResumeTransferTest, AWeakETagIsPassedOverForTheLastModified) {
+  ASSERT_TRUE(ServeCutOnce(", \"etag\": \"W/\\\"weak\\\"\""));
+  ASSERT_NO_FATAL_FAILURE(FirstTryBreaksOff());
+  Digest digest;
+  FetchReport report;
+  ASSERT_TRUE(Fetch(digest, report));
+  EXPECT_EQ(report.status, 206u);
+  EXPECT_EQ(report.resumedFrom, kCut);
+  const std::string second = server_.RequestHead(kPath, 1);
+  EXPECT_NE(second.find("\r\nIf-Range: " + std::string(kServersLastModified) + "\r\n"), std::string::npos) << second;
+  const std::string expected = Generated(kFileSize);
+  EXPECT_TRUE(ReadBytes(file_) == expected);
 }
 
 TEST_F(ResumeTransferTest, AnswersWithoutValidatorOrWithAnEncodingAreNotContinued) {

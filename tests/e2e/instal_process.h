@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "framework/handle.h"
+
 class InstalProcess {
  public:
   InstalProcess() : InstalProcess(ExecutablePath()) {}
@@ -12,6 +14,9 @@ class InstalProcess {
   explicit InstalProcess(const std::string& program) : InstalProcess(program, std::string()) {}
   // Started with a command line: the arguments follow the quoted program path.
   InstalProcess(const std::string& program, const std::string& arguments);
+  // Started as a child of `parent` (opened with PROCESS_CREATE_PROCESS), as if that program had
+  // started it: a run from Explorer, which has no console for the installer to write to.
+  InstalProcess(const std::string& program, const std::string& arguments, HANDLE parent);
   ~InstalProcess();
   InstalProcess(const InstalProcess&) = delete;
   InstalProcess& operator=(const InstalProcess&) = delete;
@@ -33,6 +38,8 @@ class InstalProcess {
   HWND FindMessageBox(const std::string& text) const;
 
   static std::string ExecutablePath();
+  // The desktop shell's process opened to start programs as its children; null when none runs.
+  static UniqueKernelHandle OpenShellForChildren();
 
  private:
   PROCESS_INFORMATION process_{};

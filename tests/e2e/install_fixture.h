@@ -207,13 +207,23 @@ class Install : public ::testing::Test {
     EXPECT_EQ(useTime.find_first_not_of("0123456789"), std::string::npos) << "UseTime=" << useTime;
   }
 
-  static void ExpectShortcuts(const std::string& dir) {
-    const ShortcutPaths links = Shortcuts();
+  // The window's shortcuts are the user's; a machine-wide silent install's are all users', without
+  // quick launch, and none of the user's own.
+  enum class Scope { User, AllUsers };
+  static void ExpectShortcuts(const std::string& dir, Scope scope = Scope::User) {
+    const ShortcutPaths links = scope == Scope::User ? Shortcuts() : AllUsersShortcuts();
     const std::string program = dir + "\\main.exe";
-    for (const std::string& link : {links.desktop, links.quickLaunch, links.startMenuProduct})
-      EXPECT_EQ(LinkTarget(link), program) << link;
+    for (const std::string& link : {links.desktop, links.startMenuProduct}) EXPECT_EQ(LinkTarget(link), program) << link;
     EXPECT_EQ(LinkTarget(links.startMenuUninstall), dir + "\\uninstal.exe") << links.startMenuUninstall;
-    EXPECT_EQ(ReadBytes("c:\\log.txt"), DesktopFolder() + "\r\n" + program + "\r\nOK!\r\n") << "c:\\log.txt";
+    const std::string desktopFolder = scope == Scope::User ? DesktopFolder() : AllUsersDesktopFolder();
+    EXPECT_EQ(ReadBytes("c:\\log.txt"), desktopFolder + "\r\n" + program + "\r\nOK!\r\n") << "c:\\log.txt";
+    if (scope == Scope::User) {
+      EXPECT_EQ(LinkTarget(links.quickLaunch), program) << links.quickLaunch;
+      return;
+    }
+    const ShortcutPaths own = Shortcuts();
+    for (const std::string& link : {own.desktop, own.quickLaunch, own.startMenuFolder})
+      EXPECT_FALSE(FileExists(link)) << link << " was made for the account that ran the install";
   }
 
   static void ExpectUninstallEntry(const std::string& dir) {
@@ -265,11 +275,11 @@ class Install : public ::testing::Test {
       EXPECT_NE(install.find(part), std::string::npos) << part << " in " << install;
   }
 
-  void ExpectInstalled(const std::string& dir, int beginRecords) {
+  void ExpectInstalled(const std::string& dir, int beginRecords, Scope shortcuts = Scope::User) {
     SCOPED_TRACE("installed into " + dir);
     ExpectProductFiles(dir);
     ExpectVersionRecord(dir);
-    ExpectShortcuts(dir);
+    ExpectShortcuts(dir, shortcuts);
     ExpectUninstallEntry(dir);
     ExpectCampaignFile(dir);
     ExpectReports(beginRecords);

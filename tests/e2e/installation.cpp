@@ -52,6 +52,17 @@ ShortcutPaths Shortcuts() {
   return paths;
 }
 
+std::string AllUsersDesktopFolder() { return ShellFolderPath(CSIDL_COMMON_DESKTOPDIRECTORY); }
+
+ShortcutPaths AllUsersShortcuts() {
+  ShortcutPaths paths;
+  paths.desktop = AllUsersDesktopFolder() + "\\Brenlo.lnk";
+  paths.startMenuFolder = ShellFolderPath(CSIDL_COMMON_PROGRAMS) + "\\Brenlo";
+  paths.startMenuProduct = paths.startMenuFolder + "\\Brenlo.lnk";
+  paths.startMenuUninstall = paths.startMenuFolder + "\\完全卸载.lnk";
+  return paths;
+}
+
 std::string LinkTarget(const std::string& linkPath) {
   const std::string target = ReadLinkTarget(linkPath);
   return target.empty() ? "<unreadable link>" : target;
@@ -164,10 +175,11 @@ void CleanPrefix(const std::vector<std::string>& extraFolders) {
   ScratchFolder::RemoveTree(kProposedInstallDir);
   ::RemoveDirectoryA("C:\\Maroven");
   for (const std::string& folder : extraFolders) ScratchFolder::RemoveTree(folder);
-  const ShortcutPaths links = Shortcuts();
-  ::DeleteFileA(links.desktop.c_str());
-  ::DeleteFileA(links.quickLaunch.c_str());
-  ScratchFolder::RemoveTree(links.startMenuFolder);
+  for (const ShortcutPaths& links : {Shortcuts(), AllUsersShortcuts()}) {
+    ::DeleteFileA(links.desktop.c_str());
+    if (!links.quickLaunch.empty()) ::DeleteFileA(links.quickLaunch.c_str());
+    ScratchFolder::RemoveTree(links.startMenuFolder);
+  }
   for (const RegistryKey& key : UninstallKeys()) ::RegDeleteKeyA(key.root, key.path.c_str());
   for (const RegistryKey& key : OlderEditionKeys()) ::RegDeleteKeyA(key.root, key.path.c_str());
   for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) ::RegDeleteKeyA(root, kReleaseSerialKey);

@@ -22,6 +22,10 @@ struct ShortcutPaths {
 };
 ShortcutPaths Shortcuts();
 std::string DesktopFolder();
+// Where a machine-wide silent install puts them: the all-users desktop and programs folders; it
+// makes no quick-launch link (quickLaunch is "").
+ShortcutPaths AllUsersShortcuts();
+std::string AllUsersDesktopFolder();
 
 // The target a link file names, or "<unreadable link>". COM must be initialised on the thread.
 std::string LinkTarget(const std::string& linkPath);

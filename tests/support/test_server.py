@@ -43,10 +43,13 @@ key may also be percent-encoded). Each value may hold:
   "times"           the fault answers only the first N requests for the path; later ones are
                     served normally
   "gzip"            true: when the request accepts gzip, the body is sent gzip-compressed with
-                    "Content-Encoding: gzip" (and the lengths and cuts above count compressed bytes)
+                    "Content-Encoding: gzip" (and the lengths and cuts above count compressed bytes);
+                    "always": compressed whatever the request accepts, as some proxies do
   "etag"            the ETag to announce instead of the one made from the body
   "no_validators"   true: neither ETag nor Last-Modified
   "no_ranges"       true: a Range header is ignored (the whole body, status 200)
+  "ignore_if_range" true: a Range is served even when its If-Range does not match, as a broken
+                    cache does
   "cut_times"       "close_after" and "stall_after" apply to the first N answers only; the
                     rest of the fault stays
 
@@ -55,9 +58,13 @@ copy, "Content-Encoding: gzip" and the copy's length when the request's Accept-E
 gzip, as nginx's gzip_static does; "Vary: Accept-Encoding" is sent either way. --no-gzip serves
 every file as it is, like a server that ignores Accept-Encoding.
 
+A request for a whole URL ("GET http://host:port/path", as a client sends a forward proxy) is
+answered and recorded as a request for its path: any such server can play a proxy in front of the
+hosts it stands in for.
+
 A 200 answer carries an ETag made from its body, a fixed Last-Modified and "Accept-Ranges: bytes".
 A request with "Range: bytes=N-" (and an "If-Range" that matches the ETag or the Last-Modified,
-when it has one) gets 206 with the bytes from N on and their Content-Range, or 416 when N is not
+when it has one; a weak ETag "W/..." never matches, as HTTP's strong comparison says) gets 206 with the bytes from N on and their Content-Range, or 416 when N is not
 inside the body. "close_after" and "stall_after" count the bytes of the answer actually sent.
 
 Control endpoints (not recorded, never faulted):
@@ -86,6 +93,8 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 CONTROL_PREFIX = "/__control/"
 LAST_MODIFIED = "Sun, 13 Dec 2026 07:00:00 GMT"
 RANGE = re.compile(r"^bytes=(\d+)-$")
+# The request target a client sends a forward proxy: the whole URL.
+ABSOLUTE_TARGET = re.compile(r"^https?://[^/?]*(.*)$")
 
 
 APP_KEY = re.compile(r"(app_key=)[^&]*")
@@ -190,7 +199,11 @@ class Handler(BaseHTTPRequestHandler):
         return self.server.state
 
     def split_target(self):
-        path, _, query = self.path.partition("?")
+        # As a forward proxy the server is sent whole URLs; it answers their path from its own tree,
+        # whatever host they name.
+        absolute = ABSOLUTE_TARGET.match(self.path)
+        target = (absolute.group(1) or "/") if absolute else self.path
+        path, _, query = target.partition("?")
         return path, query
 
     def do_GET(self):
@@ -312,7 +325,7 @@ class Handler(BaseHTTPRequestHandler):
         lines = list(fault.get("headers", []))
         if fault.get("gzip"):
             lines.append("Vary: Accept-Encoding")
-            if self.accepts_gzip():
+            if fault.get("gzip") == "always" or self.accepts_gzip():
                 body = gzip.compress(body, compresslevel=6, mtime=0)
                 lines.append("Content-Encoding: gzip")
         self.send_body(fault.get("status", 200), fault.get("reason"), lines, body, fault, path_bytes)
@@ -332,7 +345,9 @@ class Handler(BaseHTTPRequestHandler):
         if not match:
             return status, lines, body
         if_range = self.headers.get("If-Range")
-        if if_range is not None and (fault.get("no_validators") or if_range.strip() not in (etag, LAST_MODIFIED)):
+        strong = if_range is not None and not if_range.strip().startswith("W/")
+        matches = strong and not fault.get("no_validators") and if_range.strip() in (etag, LAST_MODIFIED)
+        if if_range is not None and not matches and not fault.get("ignore_if_range"):
             return status, lines, body
         first = int(match.group(1))
         if first >= len(body):

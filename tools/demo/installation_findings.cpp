@@ -75,9 +75,22 @@ void AddInstallation(Findings& findings, const std::string& dir, DWORD timeoutMs
                    {"quick launch", links.quickLaunch},
                    {"start menu", links.startMenuProduct},
                    {"start menu", links.startMenuUninstall}};
+  const auto present = [](const std::string& path) {
+    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  };
+  // A machine-wide silent install's links are in the folders all users share, and the user's own
+  // are then not missing but never meant.
+  const ShortcutPaths shared = AllUsersShortcuts();
+  const bool sharedOnly = present(shared.desktop) || present(shared.startMenuProduct);
   for (const auto& link : shortcuts) {
-    const bool present = ::GetFileAttributesA(link.path.c_str()) != INVALID_FILE_ATTRIBUTES;
-    findings.Add("shortcut", std::string(link.place) + "|" + link.path + "|" + (present ? LinkTarget(link.path) : ""));
+    if (sharedOnly && !present(link.path)) continue;
+    findings.Add("shortcut",
+                 std::string(link.place) + "|" + link.path + "|" + (present(link.path) ? LinkTarget(link.path) : ""));
+  }
+  for (const std::string& path : {shared.desktop, shared.startMenuProduct, shared.startMenuUninstall}) {
+    if (!present(path)) continue;
+    findings.Add("shortcut", std::string(path == shared.desktop ? "all desktop" : "all programs") + "|" + path + "|" +
+                                 LinkTarget(path));
   }
 
   for (const RegistryKey& key : UninstallKeys()) {

@@ -4,6 +4,8 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <initializer_list>
+
 #include "release/download_job.h"
 #include "text/gbk_text.h"
 #include "release/job_list_format.h"
@@ -148,8 +150,13 @@ void RemoveShortcuts(const std::string& folder, UninstallReport& report) {
     RemoveLinkTo(quickLaunch, program, report);
   }
 
-  const std::string startMenu = ShellFolderPath(CSIDL_STARTMENU);
-  if (!startMenu.empty()) {
+  // A machine-wide silent install put its links into the folders all users share.
+  const std::string allDesktop = ShellFolderPath(CSIDL_COMMON_DESKTOPDIRECTORY);
+  if (!allDesktop.empty()) RemoveLinkTo(allDesktop + "\\" + kLinkName, program, report);
+
+  for (const int menu : {CSIDL_STARTMENU, CSIDL_COMMON_PROGRAMS}) {
+    const std::string startMenu = ShellFolderPath(menu);
+    if (startMenu.empty()) continue;
     const std::string links = startMenu + "\\" + kStartMenuFolder;
     RemoveLinkTo(links + "\\" + kLinkName, program, report);
     RemoveLinkTo(links + "\\" + kUninstallLinkName, folder + "\\uninstal.exe", report);
