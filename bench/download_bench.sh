@@ -18,9 +18,9 @@
 #   curl      curl --parallel --parallel-max 3, then md5sum -c over the files
 #   re-install  ours over a complete installation (manifests and classification only), and one
 #             more ClassifyJobs alone, against md5sum over the same files (the hashing alone)
-#   signed    ours again, and the re-install, on the same files published as a signed release
-#             (native publisher, a key made for the run) by an engine given its public key: also
-#             release.txt and release.sig, and SHA-256 beside MD5 for every file
+#   signed    ours again, the re-install and ClassifyJobs alone, on the same files published as a
+#             signed release (native publisher, a key made for the run) by an engine given its
+#             public key: also release.txt and release.sig, and SHA-256 beside MD5 for every file
 # and prints every ratio. Ours should stay above WinINet by no more than the hashing costs
 # (md5sum's time), and within 10 % of the previous build. The times of the Windows programs are
 # taken inside them, so Wine's start-up is not counted; curl and md5sum are timed around their
@@ -104,7 +104,7 @@ bench_release() {
   cat "$release"/r1/*.bin "$release.signed"/r1/*.bin >/dev/null  # from the page cache, like every later read
 
   local t_ours="" t_wininet="" t_curl="" t_reinstall="" t_classify="" t_md5sum="" peak="" t out start
-  local t_signed="" t_signed_reinstall="" t_previous="" t_previous_reinstall=""
+  local t_signed="" t_signed_reinstall="" t_signed_classify="" t_previous="" t_previous_reinstall=""
   for ((i = 0; i < runs; i++)); do
     rm -rf "$work/install" "$work/wininet" "$work/curl"
     # Each tool starts with nothing of the others' writes left to flush.
@@ -156,6 +156,7 @@ bench_release() {
     out=$(wine "$bin/download_phase_bench.exe" "$url.signed" "$(winepath -w "$work/install")" "$release_keys")
     [ "$(field jobs <<<"$out")" = "0" ] || { echo "signed re-install: expected 0 jobs: $out" >&2; exit 1; }
     t_signed_reinstall=$(least "$(reported phase_ms <<<"$out")" "$t_signed_reinstall")
+    t_signed_classify=$(least "$(reported classify_ms <<<"$out")" "$t_signed_classify")
     start=$(now)
     md5sum "$work/install"/*.bin >/dev/null
     t=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }')
@@ -177,6 +178,7 @@ bench_release() {
   printf '  %-40s %8.3f s\n' "re-install, previous" "$t_previous_reinstall"
   printf '  %-40s %8.3f s\n' "re-install, signed release (ours)" "$t_signed_reinstall"
   printf '  %-40s %8.3f s\n' "classification alone (ClassifyJobs)" "$t_classify"
+  printf '  %-40s %8.3f s\n' "classification alone, signed release" "$t_signed_classify"
   printf '  %-40s %8.3f s\n' "md5sum over the files (hashing alone)" "$t_md5sum"
   local over verdict
   over=$(awk -v a="$t_ours" -v b="$t_wininet" 'BEGIN { printf "%.3f", a - b }')
@@ -189,7 +191,8 @@ bench_release() {
   echo "  ratio re-install / previous   $(ratio "$t_reinstall" "$t_previous_reinstall")"
   echo "  ratio classification / md5sum $(ratio "$t_classify" "$t_md5sum")"
   echo "  ratio signed / unsigned       $(ratio "$t_signed" "$t_ours")   (target at most 1.10)"
-  echo "  ratio signed / unsigned re-install $(ratio "$t_signed_reinstall" "$t_reinstall")   (target at most 1.10)"
+  echo "  ratio signed / unsigned re-install $(ratio "$t_signed_reinstall" "$t_reinstall")"
+  echo "  ratio signed / unsigned classification $(ratio "$t_signed_classify" "$t_classify")   (target at most 1.10)"
   echo "  peak private memory (ours)    $peak KiB"
 }
 
