@@ -11,21 +11,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 size_mib=${1:-1024}
-work=$(mktemp -d /tmp/md5-bench.XXXXXX)
-wine_build=${INSTALLER_BENCH_BUILD:-$work/wine}
-mkdir -p "$wine_build"
-
-source "$root/tools/wine/session.sh"
-cleanup() {
-  installer_session_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/bench/scratch_session.sh" md5-bench
 
 echo "building the benchmark programs (-O2)"
-g++ -O2 -std=c++17 -I"$root/src" "$root/bench/md5_file.cpp" "$root/src/download/md5.cpp" -o "$work/md5_file"
+g++ -O2 -std=c++17 -I"$root/src" "$root/bench/md5_file.cpp" "$root/src/digest/md5.cpp" "$root/src/text/hex_text.cpp" -o "$work/md5_file"
 i686-w64-mingw32-g++-posix -O2 -std=c++17 -static -I"$root/src" "$root/bench/md5_file.cpp" \
-  "$root/src/download/md5.cpp" -o "$work/md5_file.exe"
+  "$root/src/digest/md5.cpp" "$root/src/text/hex_text.cpp" -o "$work/md5_file.exe"
 
 echo "writing $size_mib MiB of random bytes"
 head -c "$((size_mib * 1024 * 1024))" /dev/urandom >"$work/data.bin"

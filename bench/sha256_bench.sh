@@ -12,19 +12,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 size_mib=${1:-512}
-work=$(mktemp -d /tmp/sha256-bench.XXXXXX)
-wine_build=${INSTALLER_BENCH_BUILD:-$work/wine}
-mkdir -p "$wine_build"
+source "$root/bench/scratch_session.sh" sha256-bench
 
-source "$root/tools/wine/session.sh"
-cleanup() {
-  installer_session_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-sources=("$root/bench/sha256_speed.cpp" "$root/src/download/sha256.cpp" "$root/src/download/md5.cpp"
-         "$root/src/download/hex_text.cpp")
+sources=("$root/bench/sha256_speed.cpp" "$root/src/digest/sha256.cpp" "$root/src/digest/md5.cpp"
+         "$root/src/text/hex_text.cpp")
 echo "building the benchmark programs (-O2)"
 g++ -O2 -std=c++17 -I"$root/src" "${sources[@]}" -o "$work/sha256_speed"
 i686-w64-mingw32-g++-posix -O2 -std=c++17 -static -I"$root/src" "${sources[@]}" -o "$work/sha256_speed.exe"

@@ -122,7 +122,7 @@ StepOutcome RunOneJob(DownloadPhase& phase, DownloadJob& job) {
   const DWORD started = ::GetTickCount();
   FetchReport report;
   FetchOptions options;
-  options.stopEvent = phase.StopEvent();
+  options.stop = &phase.StopFlag();
   options.acceptGzip = context.acceptGzip;
   options.resumable = true;
   options.report = &report;
@@ -255,10 +255,11 @@ DownloadPhase::~DownloadPhase() = default;
 void DownloadPhase::RequestStop() {
   keepRunning.store(0);
   animationRunning.store(0);
+  stopRequested_.store(true);
   ::SetEvent(stopEvent_.get());
 }
 
-bool DownloadPhase::StopRequested() const { return ::WaitForSingleObject(stopEvent_.get(), 0) == WAIT_OBJECT_0; }
+bool DownloadPhase::StopRequested() const { return stopRequested_.load(); }
 
 bool DownloadPhase::WaitForStop(DWORD timeoutMs) const {
   return ::WaitForSingleObject(stopEvent_.get(), timeoutMs) == WAIT_OBJECT_0;

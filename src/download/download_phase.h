@@ -56,8 +56,8 @@ class DownloadPhase {
   bool StopRequested() const;
   // Waits up to timeoutMs or until RequestStop; true when the stop came first.
   bool WaitForStop(DWORD timeoutMs) const;
-  // The event RequestStop signals, for transfers to end on; lives as long as the phase.
-  HANDLE StopEvent() const { return stopEvent_.get(); }
+  // The flag RequestStop sets, for transfers to look at between reads; lives as long as the phase.
+  const std::atomic<bool>& StopFlag() const { return stopRequested_; }
 
   // Failed steps, kept for a silent install's last line: `what` tells the step and its cause.
   // A lasting failure (a local file that cannot be written: no retry mends it) is also kept
@@ -83,6 +83,9 @@ class DownloadPhase {
   void WaitBeforeRetry(DWORD timeoutMs) const;
 
  private:
+  // Set before stopEvent_ is signalled: whoever wakes on the event finds it set. The flag is for
+  // checks that must not block or enter the kernel, the event for every wait.
+  std::atomic<bool> stopRequested_{false};
   UniqueKernelHandle stopEvent_;
   UniqueKernelHandle listChangedEvent_;
   UniqueKernelHandle finishedEvent_;

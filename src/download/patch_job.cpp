@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "download/manifests.h"
@@ -22,15 +23,15 @@ namespace {
 // decoding when the phase is stopped.
 class SinkTarget : public VcdiffTarget {
  public:
-  SinkTarget(FetchSink& sink, HANDLE stopEvent) : sink_(sink), stopEvent_(stopEvent) {}
+  SinkTarget(FetchSink& sink, const std::atomic<bool>* stop) : sink_(sink), stop_(stop) {}
   bool Write(const uint8_t* data, size_t length) override {
-    if (stopEvent_ && ::WaitForSingleObject(stopEvent_, 0) == WAIT_OBJECT_0) return false;
+    if (stop_ && stop_->load()) return false;
     return sink_.Write(reinterpret_cast<const char*>(data), static_cast<uint32_t>(length));
   }
 
  private:
   FetchSink& sink_;
-  HANDLE stopEvent_;
+  const std::atomic<bool>* stop_;
 };
 
 bool SomePendingJobIsInstalled(InstallContext& context) {
@@ -59,7 +60,7 @@ std::string PatchDownloadPath(const std::string& stagingDir, const Digest& sourc
 }
 
 VcdiffResult ApplyPatch(const std::string& patchPath, const std::string& installed, uint64_t installedSize,
-                        const std::string& staged, const DownloadJob& job, HANDLE stopEvent, Md5& md5, Sha256& sha256) {
+                        const std::string& staged, const DownloadJob& job, const std::atomic<bool>* stop, Md5& md5, Sha256& sha256) {
   FileVcdiffInput patch(patchPath);
   FileVcdiffSource file(installed);
   if (!patch.IsOpen() || !file.IsOpen()) return VcdiffResult::SourceUnreadable;
@@ -69,7 +70,7 @@ VcdiffResult ApplyPatch(const std::string& patchPath, const std::string& install
   FetchSink sink(staged, &md5, false, job.hasSha256 ? &sha256 : nullptr);
   if (!sink.IsOpen() || !sink.Begin(BodyPlacement::FromZero, 0)) return VcdiffResult::TargetUnwritable;
   CachedVcdiffSource source(file, installedSize);
-  SinkTarget target(sink, stopEvent);
+  SinkTarget target(sink, stop);
   return DecodeVcdiff(patch, source, installedSize, target, job.size());
 }
 
@@ -138,7 +139,7 @@ std::string StageByPatch(const InstallContext& context, const DownloadJob& job, 
   Md5 md5;
   Sha256 sha256;
   const VcdiffResult result = ApplyPatch(patchPath, installed, installedSize,
-                                         LocalFilePath(stagingDir, job.relativePath), job, options.stopEvent, md5,
+                                         LocalFilePath(stagingDir, job.relativePath), job, options.stop, md5,
                                          sha256);
   ::DeleteFileA(patchPath.c_str());
   if (result != VcdiffResult::Decoded) return std::string("patch ") + VcdiffResultName(result);

@@ -22,7 +22,7 @@ void LoadReleasePatches(InstallContext& context, const std::string& downloadUrl)
 // read, into the staging path, and checks the result against the job's digests. "" when the file
 // is staged; kNoPatch when no patch applies (or the job was tried before in this run: its patch
 // is tried once); otherwise what failed, for the log. Blocks for the transfer; ends early when
-// options.stopEvent is signalled. `report` receives the patch's transfer.
+// options.stop is set. `report` receives the patch's transfer.
 extern const char kNoPatch[];
 std::string StageByPatch(const InstallContext& context, const DownloadJob& job, const FetchOptions& options,
                          FetchReport& report);

@@ -161,17 +161,15 @@ void SwitchDecoding(HINTERNET handle, bool on) {
   WinInet().InternetSetOptionExA(handle, INTERNET_OPTION_HTTP_DECODING, &value, sizeof value, 0);
 }
 
-bool StopSignalled(HANDLE stopEvent) {
-  return stopEvent != nullptr && ::WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0;
-}
+bool StopRequested(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
 
 // Streams the body into the sink, checking the caller's stop between two reads; at most `room`
 // bytes are written.
-ReceivedBody ReadBody(HINTERNET request, FetchSink& sink, HANDLE stopEvent, uint64_t room) {
+ReceivedBody ReadBody(HINTERNET request, FetchSink& sink, const std::atomic<bool>* stop, uint64_t room) {
   std::vector<char> buffer(kBufferSize, 0);
   ReceivedBody body;
   for (;;) {
-    if (StopSignalled(stopEvent)) {
+    if (StopRequested(stop)) {
       body.end = BodyEnd::Stopped;
       return body;
     }
@@ -264,7 +262,7 @@ FetchVerdict FetchOnce(const FetchPlan& plan, const FetchOptions& options, const
     }
     if (sink.Begin(placement, plan.resumeFrom)) {
       const uint64_t kept = placement == BodyPlacement::Append ? plan.resumeFrom : 0;
-      body = ReadBody(opened.request.get(), sink, options.stopEvent,
+      body = ReadBody(opened.request.get(), sink, options.stop,
                       kept < options.byteLimit ? options.byteLimit - kept : 0);
       if (body.end == BodyEnd::ReadFailed) report.error = ::GetLastError();
     } else {

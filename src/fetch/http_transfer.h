@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 #include "digest/md5.h"
@@ -18,9 +19,11 @@ struct FetchOptions {
   uint32_t connectTimeoutMs = 5000;
   uint32_t sendTimeoutMs = 5000;
   uint32_t receiveTimeoutMs = 30000;
-  // When set and signalled, the transfer ends between two reads and the fetch fails. Owned by
-  // the caller; must stay open for the whole fetch.
-  HANDLE stopEvent = nullptr;
+  // When set and true, the transfer ends between two reads and the fetch fails. A flag rather than
+  // an event: it is looked at before every read, and a wait, even one that does not block, is a
+  // call into the kernel (under Wine a round trip to its server). Owned by the caller; must live
+  // for the whole fetch.
+  const std::atomic<bool>* stop = nullptr;
   // A file that breaks off is continued by the next fetch into the same path, also in a later
   // run: its resume record is kept in a sidecar beside it (fetch_resume.h) until it is complete.
   bool resumable = false;

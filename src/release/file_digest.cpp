@@ -2,20 +2,11 @@
 
 #include <windows.h>
 
-#include <vector>
-
 #include "files/folders.h"
 #include "text/gbk_text.h"
 #include "release/job_list_format.h"
-#include "digest/md5.h"
-#include "digest/sha256.h"
+#include "digest/stream_digests.h"
 #include "framework/handle.h"
-
-namespace {
-
-constexpr DWORD kChunkSize = 64 * 1024;
-
-}  // namespace
 
 bool FileMatchesDigest(const std::string& path, const DownloadJob& job) {
   try {
@@ -25,17 +16,17 @@ bool FileMatchesDigest(const std::string& path, const DownloadJob& job) {
     UniqueFile file(::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) return false;
-    std::vector<unsigned char> chunk(kChunkSize);
-    Md5 md5;
-    Sha256 sha256;
-    for (;;) {
-      DWORD got = 0;
-      if (!::ReadFile(file.get(), chunk.data(), kChunkSize, &got, nullptr)) return false;
-      if (got == 0) break;
-      md5.Update(chunk.data(), got);
-      if (job.hasSha256) sha256.Update(chunk.data(), got);
-    }
-    return JobHasDigest(job, md5.Finish()) && (!job.hasSha256 || sha256.Finish() == job.sha256);
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file.get(), &size)) return false;
+    const StreamReader read = [&file](unsigned char* buffer, size_t capacity, size_t& got) {
+      DWORD bytesRead = 0;
+      if (!::ReadFile(file.get(), buffer, static_cast<DWORD>(capacity), &bytesRead, nullptr)) return false;
+      got = bytesRead;
+      return true;
+    };
+    StreamDigests digests;
+    if (!DigestStream(read, job.hasSha256, static_cast<uint64_t>(size.QuadPart), digests)) return false;
+    return JobHasDigest(job, digests.md5) && (!job.hasSha256 || digests.sha256 == job.sha256);
   } catch (...) {
     return false;
   }

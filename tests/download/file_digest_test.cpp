@@ -7,6 +7,8 @@
 
 #include "release/job_list_format.h"
 #include "digest/md5.h"
+#include "digest/sha256.h"
+#include "digest/stream_digests.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -57,6 +59,26 @@ TEST(FileMatchesDigest, StreamsFilesLargerThanItsBuffer) {
   for (size_t cut : {content.size() - 1, content.size() - 65536}) {
     ASSERT_TRUE(WriteBytes(path, content.substr(0, cut)));
     EXPECT_FALSE(FileMatchesDigest(path, JobFor(content))) << "cut to " << cut;
+  }
+}
+
+TEST(FileMatchesDigest, ASignedJobMatchesOnlyWithBothDigests) {
+  ScratchFolder scratch("file_digest");
+  // Below and above the length from which the two digests are computed on two threads.
+  for (size_t length : {size_t{70000}, size_t{kTwoThreadDigestsFrom + 17}}) {
+    std::string content(length, '\0');
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 131 + (i >> 11));
+    const std::string path = scratch / "signed.bin";
+    ASSERT_TRUE(WriteBytes(path, content));
+    DownloadJob job = JobFor(content);
+    job.hasSha256 = true;
+    Sha256 sha256;
+    sha256.Update(content.data(), content.size());
+    job.sha256 = sha256.Finish();
+    EXPECT_TRUE(FileMatchesDigest(path, job)) << length;
+    // The MD5 alone is not enough for a signed job.
+    job.sha256[31] ^= 1;
+    EXPECT_FALSE(FileMatchesDigest(path, job)) << length;
   }
 }
 

@@ -7,6 +7,7 @@
 // windows.h first: the WinINet header relies on its types.
 #include <wininet.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -165,14 +166,14 @@ TEST_F(HttpTransferTest, AStalledBodyFailsAfterTheReceiveTimeOut) {
   EXPECT_EQ(partial, Generated(partial.size()));
 }
 
-TEST_F(HttpTransferTest, ASignalledStopEndsTheTransferBeforeTheNextRead) {
+TEST_F(HttpTransferTest, ARequestedStopEndsTheTransferBeforeTheNextRead) {
   ASSERT_TRUE(server_.SetFaults(R"({"/f": {"generate": 100000}})"));
-  UniqueKernelHandle stop(::CreateEventA(nullptr, TRUE, TRUE, nullptr));
+  std::atomic<bool> stop{true};
   FetchOptions options;
-  options.stopEvent = stop.get();
+  options.stop = &stop;
   EXPECT_FALSE(FetchToFile(Url("/f"), scratch_ / "stopped.bin", options));
   EXPECT_EQ(ReadBytes(scratch_ / "stopped.bin"), "");
-  ::ResetEvent(stop.get());
+  stop.store(false);
   EXPECT_TRUE(FetchToFile(Url("/f"), scratch_ / "stopped.bin", options));
   EXPECT_EQ(ReadBytes(scratch_ / "stopped.bin"), Generated(100000));
 }
@@ -183,9 +184,9 @@ constexpr DWORD kReceivingTimeoutMs = 30000;
 TEST_F(HttpTransferTest, AStopEndsATransferThatIsStillReceivingWithinOneRead) {
   // 512 KiB at 16 KiB/s would take half a minute; one read of 10,240 bytes takes 0.6 s.
   ASSERT_TRUE(server_.SetFaults(R"({"/slow": {"generate": 524288, "rate": 16384}})"));
-  UniqueKernelHandle stop(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  std::atomic<bool> stop{false};
   FetchOptions options;
-  options.stopEvent = stop.get();
+  options.stop = &stop;
   bool fetched = true;
   DWORD endedAt = 0;
   std::thread fetcher([&] {
@@ -195,7 +196,7 @@ TEST_F(HttpTransferTest, AStopEndsATransferThatIsStillReceivingWithinOneRead) {
   // A few reads in: two reads' worth is on its way.
   const bool receiving = WaitUntil([&] { return server_.SentBytes("/slow") >= 20480; }, kReceivingTimeoutMs);
   const DWORD stoppedAt = ::GetTickCount();
-  ::SetEvent(stop.get());
+  stop.store(true);
   fetcher.join();
   ASSERT_TRUE(receiving) << "the transfer never got going";
   EXPECT_FALSE(fetched);

@@ -48,8 +48,11 @@ PY
 both() {
   local tree=$work/served/$1
   shift
-  "$publish" "$work/product-1" "$tree" --folder r1 --version 1 "$@" >/dev/null
-  "$publish" "$work/product-2" "$tree" --folder r2 --version 2 --patch-from "$tree/r1" "$@" >/dev/null
+  local first=() second=()
+  # Signed releases need serials that grow; the clock's could be the same second twice.
+  if [ $# -gt 0 ]; then first=(--serial 1); second=(--serial 2); fi
+  "$publish" "$work/product-1" "$tree" --folder r1 --version 1 "$@" "${first[@]}" >/dev/null
+  "$publish" "$work/product-2" "$tree" --folder r2 --version 2 --patch-from "$tree/r1" "$@" "${second[@]}" >/dev/null
 }
 both patched
 both signed --sign-key "$work/key.pem"

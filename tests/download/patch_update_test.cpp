@@ -15,6 +15,7 @@
 #include "patch/patch_files.h"
 #include "patch/patch_list_format.h"
 #include "phase_ending.h"
+#include "system/product_id.h"
 #include "support/scratch_folder.h"
 #include "support/test_server_client.h"
 #include "support/ui_test_support.h"
@@ -95,6 +96,7 @@ TEST_P(PatchUpdateTest, StagesTheNewReleaseFromTheInstalledOne) {
   context.secondaryHost = secondary_.hostPort();
   context.releasePublicKeys = c.signedRelease ? TrimWhiteSpace(ReadFile(FixturePath("key.hex"))) : "";
   context.usePatches = c.usePatches;
+  context.SetProductId(PRODUCT_ID_TEXT);
   ASSERT_TRUE(StartInstallThread(phase_));
   ASSERT_TRUE(WaitUntil([&] { return PhaseThreadsEnded(*phase_); }, kPhaseEndTimeoutMs)) << c.what;
   EXPECT_EQ(phase_->downloadComplete.load(), 1) << c.what;

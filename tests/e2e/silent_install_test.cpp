@@ -130,13 +130,17 @@ TEST_F(Install, SilentNoShortcutsMakesNeitherTheDesktopNorTheQuickLaunchLink) {
   ASSERT_TRUE(run.ended) << ReadBytes(log);
   EXPECT_EQ(run.exitCode, 0u) << ReadBytes(log);
   ExpectProductFiles(kProposedInstallDir);
-  const ShortcutPaths links = Shortcuts();
-  EXPECT_FALSE(FileExists(links.desktop)) << links.desktop;
-  EXPECT_FALSE(FileExists(links.quickLaunch)) << links.quickLaunch;
-  // The start menu's links are the way to the product and to its uninstaller: always made.
+  for (const ShortcutPaths& links : {Shortcuts(), AllUsersShortcuts()}) {
+    EXPECT_FALSE(FileExists(links.desktop)) << links.desktop;
+    EXPECT_FALSE(FileExists(links.quickLaunch)) << links.quickLaunch;
+  }
+  // The start menu's links are the way to the product and to its uninstaller: always made, for
+  // all users as the installation is the machine's.
+  const ShortcutPaths links = AllUsersShortcuts();
   EXPECT_EQ(LinkTarget(links.startMenuProduct), std::string(kProposedInstallDir) + "\\main.exe");
   EXPECT_EQ(LinkTarget(links.startMenuUninstall), std::string(kProposedInstallDir) + "\\uninstal.exe");
-  EXPECT_NE(ReadBytes(log).find("shortcuts (desktop no, quick launch no, start menu)"), std::string::npos)
+  EXPECT_NE(ReadBytes(log).find("shortcuts for all users (desktop no, start menu; no quick launch or taskbar)"),
+            std::string::npos)
       << ReadBytes(log);
 }
 
