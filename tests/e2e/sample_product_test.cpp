@@ -101,10 +101,13 @@ TEST(SampleProduct, TheEnvironmentOrTheRegistryNamesTheMarkerForACopyStartedWith
     }
     ProductProcess product("");
     ::SetEnvironmentVariableA("BRENLO_SAMPLE_MARKER", nullptr);
-    const bool written = WaitUntil([&] { return FileExists(marker); }, kWindowTimeoutMs);
+    // The registry's key is the user's, and a copy that another test program starts through the
+    // shell at the same moment reads it too: wait for this copy's own line, not for any line.
+    const std::string ownLine = "pid=" + std::to_string(product.id());
+    const bool written =
+        WaitUntil([&] { return ReadBytes(marker).find(ownLine) != std::string::npos; }, kWindowTimeoutMs);
     ::RegDeleteKeyA(markerKey.root, markerKey.path.c_str());
-    ASSERT_TRUE(written) << marker;
-    EXPECT_NE(ReadBytes(marker).find("pid=" + std::to_string(product.id())), std::string::npos);
+    EXPECT_TRUE(written) << marker << ": " << ReadBytes(marker);
   }
 }
 
