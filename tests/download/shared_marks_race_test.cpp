@@ -75,17 +75,19 @@ void ProgressNeverMovesBack() {
 
 // Threads raise and clear the failure mark at once. Exactly one thread wins each change, so the
 // raises won minus the clears won is the flag itself; once all are done the pause must follow it.
+// The threads share one budget of tries, so they run out together and their last changes cross,
+// which is where a pause that does not follow the flag would be left behind.
 void FailureMarkFollowsItsChanges() {
-  constexpr int kChanges = 500;
+  constexpr int32_t kTries = 4000;
   for (int round = 0; round < kRounds; ++round) {
     std::atomic<int32_t> failed{0};
     std::atomic<int32_t> paused{0};
     std::atomic<int32_t> raisesWon{0};
     std::atomic<int32_t> clearsWon{0};
+    std::atomic<int32_t> tries{0};
     RunTogether([&](int t) {
-      for (int i = 0; i < kChanges; ++i) {
-        // Each thread ends on its own side: half of them on a raise, half on a clear.
-        if ((i + t) % 2 == 0) {
+      for (int i = t; tries.fetch_add(1) < kTries; ++i) {
+        if (i % 2 == 0) {
           if (RaiseFailureMark(failed, paused)) raisesWon.fetch_add(1);
         } else {
           if (ClearFailureMark(failed, paused)) clearsWon.fetch_add(1);
