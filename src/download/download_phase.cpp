@@ -12,6 +12,7 @@
 #include "release/fetch_limits.h"
 #include "release/job_list_format.h"
 #include "download/job_queue_rules.h"
+#include "download/shared_marks.h"
 #include "text/log_text.h"
 #include "download/manifests.h"
 #include "download/patch_job.h"
@@ -63,26 +64,6 @@ bool WaitOrTerminate(HANDLE thread, DWORD timeoutMs) {
   if (::WaitForSingleObject(thread, timeoutMs) != WAIT_TIMEOUT) return true;
   ::TerminateThread(thread, 0);
   return false;
-}
-
-// Workers count a file and store its fraction in two steps, so a worker can come to store after
-// another one that counted later: only a larger fraction is stored, so the bar never moves back
-// and the last file's 1.0 stays.
-void RaiseProgress(std::atomic<float>& progress, float fraction) {
-  float stored = progress.load();
-  while (stored < fraction && !progress.compare_exchange_weak(stored, fraction)) {
-  }
-}
-
-// Makes the animation's pause follow networkFailed. Called by the thread whose exchange changed
-// the flag; re-reading the flag after the store keeps a raise and a clear that cross each other
-// from leaving the mark paused while the network is fine (or turning while it is not).
-void FollowNetworkFailure(DownloadPhase& phase) {
-  for (;;) {
-    const int32_t failed = phase.networkFailed.load();
-    phase.animationPaused.store(failed);
-    if (phase.networkFailed.load() == failed) return;
-  }
 }
 
 // What a failed fetch says about itself: a local file that could not be written is named with
@@ -296,17 +277,11 @@ void DownloadPhase::WaitBeforeRetry(DWORD timeoutMs) const {
 }
 
 bool RaiseNetworkFailure(DownloadPhase& phase) {
-  int32_t expected = 0;
-  if (!phase.networkFailed.compare_exchange_strong(expected, 1)) return false;
-  FollowNetworkFailure(phase);
-  return true;
+  return RaiseFailureMark(phase.networkFailed, phase.animationPaused);
 }
 
 bool ClearNetworkFailure(DownloadPhase& phase) {
-  int32_t expected = 1;
-  if (!phase.networkFailed.compare_exchange_strong(expected, 0)) return false;
-  FollowNetworkFailure(phase);
-  return true;
+  return ClearFailureMark(phase.networkFailed, phase.animationPaused);
 }
 
 bool StartAnimationThread(const std::shared_ptr<DownloadPhase>& phase) {

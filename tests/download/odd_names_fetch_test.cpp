@@ -5,17 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <set>
 #include <string>
 
-#include "release/file_digest.h"
-#include "text/gbk_text.h"
-#include "fetch/http_transfer.h"
-#include "download/install_context.h"
 #include "download/manifests.h"
+#include "fetch/http_transfer.h"
+#include "listed_files_fetch.h"
 #include "release/url_rules.h"
 #include "support/scratch_folder.h"
+#include "text/gbk_text.h"
 
 namespace {
 
@@ -62,19 +60,12 @@ TEST_P(OddNamesFetch, EveryFileLandsUnderItsOwnNameAndNothingElse) {
   // "1.0 测试版" as the publisher wrote it, in GBK.
   EXPECT_EQ(ReadManifestVersion(staging.path()), "1.0 \xb2\xe2\xca\xd4\xb0\xe6");
   const std::string downloadUrl = ReadDownloadUrl(ReleaseDescriptionPath(staging.path()), serverUrl);
-  ASSERT_TRUE(FetchToFile(FileListUrl(downloadUrl), FileListPath(staging.path())));
-  InstallContext context;
-  ASSERT_TRUE(LoadJobList(FileListPath(staging.path()), context.jobs, context.lock));
-
   std::set<std::string> expected = {"\\update.ini", "\\md5.txt"};
   std::set<std::string> listed;
-  for (const DownloadJob* job : context.jobs) {
-    const std::string local = LocalFilePath(staging.path(), job->relativePath);
-    EXPECT_TRUE(FetchToFile(ProductFileUrl(downloadUrl, job->relativePath), local)) << job->relativePath;
-    EXPECT_TRUE(FileMatchesDigest(local, *job)) << job->relativePath;
-    EXPECT_EQ(ReadBytes(local), ReadBytes(product + job->relativePath)) << job->relativePath;
-    AddWithFolders(job->relativePath, expected);
-    listed.insert(job->relativePath);
+  for (const std::string& listPath : FetchListedFiles(downloadUrl, staging.path())) {
+    EXPECT_EQ(ReadBytes(LocalFilePath(staging.path(), listPath)), ReadBytes(product + listPath)) << listPath;
+    AddWithFolders(listPath, expected);
+    listed.insert(listPath);
   }
   const std::set<std::string> published = {
       "\\main.exe",     "\\data\\\x81\x5c\xca\xfd\xb1\xed.csv", "\\\x81\x5c\\\xcb\xb5\xc3\xf7.txt",
@@ -83,9 +74,6 @@ TEST_P(OddNamesFetch, EveryFileLandsUnderItsOwnNameAndNothingElse) {
   std::set<std::string> found;
   CollectTree(staging.path(), "", found);
   EXPECT_EQ(found, expected);
-
-  std::lock_guard<CriticalSection> guard(context.lock);
-  context.ClearJobs();
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, OddNamesFetch, ::testing::Values("INSTALLER_TEST_NGINX", "INSTALLER_TEST_PRIMARY"));

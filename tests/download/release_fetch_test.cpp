@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <string>
+#include <vector>
 
-#include "release/file_digest.h"
-#include "fetch/http_transfer.h"
-#include "download/install_context.h"
 #include "download/manifests.h"
+#include "fetch/http_transfer.h"
+#include "listed_files_fetch.h"
 #include "release/url_rules.h"
 #include "support/scratch_folder.h"
 
@@ -37,23 +36,15 @@ TEST(ReleaseFetch, FetchesAndVerifiesAReleaseServedByNginx) {
   const std::string downloadUrl = ReadDownloadUrl(updateIni, serverUrl);
   EXPECT_EQ(downloadUrl, serverUrl + "/" + Environment("INSTALLER_TEST_RELEASE_FOLDER"));
 
-  ASSERT_TRUE(FetchToFile(FileListUrl(downloadUrl), FileListPath(staging.path())));
-  InstallContext context;
-  EXPECT_TRUE(LoadJobList(FileListPath(staging.path()), context.jobs, context.lock));
-  EXPECT_EQ(std::to_string(context.jobs.size()), Environment("INSTALLER_TEST_RELEASE_FILES"));
+  const std::vector<std::string> fetched = FetchListedFiles(downloadUrl, staging.path());
+  EXPECT_EQ(std::to_string(fetched.size()), Environment("INSTALLER_TEST_RELEASE_FILES"));
   bool sawGbkName = false;
-  for (const DownloadJob* job : context.jobs) {
-    const std::string local = LocalFilePath(staging.path(), job->relativePath);
-    EXPECT_TRUE(FetchToFile(ProductFileUrl(downloadUrl, job->relativePath), local)) << job->relativePath;
-    EXPECT_TRUE(FileMatchesDigest(local, *job)) << job->relativePath;
-    for (unsigned char c : job->relativePath) sawGbkName = sawGbkName || c >= 0x81;
+  for (const std::string& listPath : fetched) {
+    for (unsigned char c : listPath) sawGbkName = sawGbkName || c >= 0x81;
   }
   EXPECT_TRUE(sawGbkName) << "the sample product should hold a file with a Chinese name";
   // nginx's own error page is not a file.
   EXPECT_FALSE(FetchToFile(downloadUrl + "/not-published.txt", staging / "nothing.txt"));
-
-  std::lock_guard<CriticalSection> guard(context.lock);
-  context.ClearJobs();
 }
 
 }  // namespace

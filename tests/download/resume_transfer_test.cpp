@@ -11,6 +11,7 @@
 #include "fetch/http_transfer.h"
 #include "digest/md5.h"
 #include "digest/sha256.h"
+#include "framework/handle.h"
 #include "support/scratch_folder.h"
 #include "support/test_server_client.h"
 
@@ -133,6 +134,36 @@ TEST_F(ResumeTransferTest, NoAnswerToTheContinuationKeepsThePartialFileAndItsRec
   ASSERT_TRUE(Fetch(digest, report));
   EXPECT_EQ(report.resumedFrom, kCut);
   EXPECT_TRUE(ReadBytes(file_) == Generated(kFileSize));
+}
+
+// A partial file that another program holds open without write sharing fails the fetch with
+// the system's reason before anything is sent: nothing is appended, and the partial file and its
+// record wait, whole, for a try that can continue them. (A read-only partial file is the same
+// refusal on Windows, but not under Wine run as root, which writes it all the same.)
+TEST_F(ResumeTransferTest, APartialFileThatCannotBeAppendedToFailsTheFetchAndKeepsItsRecord) {
+  ASSERT_TRUE(ServeCutOnce());
+  ASSERT_NO_FATAL_FAILURE(FirstTryBreaksOff());
+  const std::string record = ReadBytes(ResumeSidecarPath(file_));
+  ASSERT_TRUE(server_.SetFaults("{\"" + std::string(kPath) + "\": {\"generate\": " + std::to_string(kFileSize) + "}}"));
+  {
+    const UniqueFile holder(::CreateFileA(file_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(holder) << ::GetLastError();
+    Digest digest;
+    FetchReport report;
+    EXPECT_FALSE(Fetch(digest, report));
+    EXPECT_EQ(report.fileError, static_cast<uint32_t>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(server_.RequestCount(kPath), 1) << "a request was sent for a file that cannot be written";
+  }
+  const std::string expected = Generated(kFileSize);
+  EXPECT_TRUE(ReadBytes(file_) == expected.substr(0, kCut)) << "the partial file changed";
+  EXPECT_EQ(ReadBytes(ResumeSidecarPath(file_)), record) << "the record changed";
+
+  Digest digest;
+  FetchReport report;
+  ASSERT_TRUE(Fetch(digest, report));
+  EXPECT_EQ(report.resumedFrom, kCut);
+  EXPECT_TRUE(ReadBytes(file_) == expected);
 }
 
 TEST_F(ResumeTransferTest, ServersThatCannotOrMustNotContinueGiveTheWholeFile) {
