@@ -25,6 +25,7 @@
 
 #include "download/download_phase.h"
 #include "download/job_queue.h"
+#include "system/product_id.h"
 
 namespace {
 
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
   phase->installContext.secondaryHost = HostOf(argv[1]);
   if (noGzip) phase->installContext.acceptGzip = false;
   phase->installContext.releasePublicKeys = keys;
+  // A signed release names its product; the engine accepts only its own, as the installer does.
+  phase->installContext.SetProductId(PRODUCT_ID_TEXT);
 
   LARGE_INTEGER start, end;
   ::QueryPerformanceCounter(&start);
