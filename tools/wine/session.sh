@@ -33,6 +33,14 @@ installer_session_start() {
   wineboot -i </dev/null >"$build_dir/logs/wineboot.log" 2>&1
   installer_private_user_folders
   installer_window_management "$installer_xvfb_pid"
+  # wineboot has started the desktop shell (explorer) before the user's folders became real and
+  # the window setting was made; a new prefix's shell then never answers for the desktop, and the
+  # product and the older edition's command, which go through it, are not started. The session
+  # starts again, so that every program of it sees the prefix as it now is.
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  wineserver -w </dev/null >/dev/null 2>&1 || true
+  wineserver -p </dev/null >/dev/null 2>&1 &
+  wineboot -i </dev/null >>"$build_dir/logs/wineboot.log" 2>&1
 }
 
 # Wine hands a top-level window to the display's window manager, and on hiding one waits up to
