@@ -32,8 +32,13 @@ HMODULE LoadSystemLibrary(const char* name) {
   // Without the search flags a full path is the only way to name the system folder's copy, and
   // the altered search order looks for the libraries that copy needs in its own folder before
   // the program's.
+  const std::string folder = SystemFolder();
+  if (folder.empty()) return nullptr;
+  return ::LoadLibraryExA((folder + "\\" + name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+std::string SystemFolder() {
   char folder[MAX_PATH] = {};
   const UINT length = ::GetSystemDirectoryA(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
-  return ::LoadLibraryExA((std::string(folder, length) + "\\" + name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  return length > 0 && length < MAX_PATH ? std::string(folder, length) : std::string();
 }

@@ -18,11 +18,17 @@
 
 #include <windows.h>
 
+#include <string>
+
 // Limits every later library search of the process, including the loads that system libraries
 // make on our behalf, to the system folder, and drops the current folder from the search. Call it
 // first, before anything loads a library by name; any thread may call it, and calling it again
 // does nothing more.
 void RestrictLibrarySearch();
+
+// The system folder as GetSystemDirectory names it (System32, which 64-bit Windows redirects to
+// SysWOW64 for this 32-bit program), without a trailing backslash; "" when the system does not say.
+std::string SystemFolder();
 
 // The system folder's library `name` ("wininet.dll"), loaded for the rest of the process, or null.
 // A name that the program's manifest redirects (the common controls 6.0) still gets the

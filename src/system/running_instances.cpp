@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/handle.h"
+#include "framework/system_library.h"
 #include "log/install_log.h"
 #include "system/previous_edition_rules.h"
 #include "system/shell_rights.h"
@@ -119,12 +120,6 @@ BOOL CALLBACK CloseProductWindow(HWND window, LPARAM parameter) {
     LogLine("the running copy (process " + std::to_string(processId) + ") is not the product's program; left alone");
   }
   return TRUE;
-}
-
-std::string SystemFolder() {
-  char folder[MAX_PATH] = {};
-  const UINT length = ::GetSystemDirectoryA(folder, sizeof folder);
-  return length > 0 && length < sizeof folder ? std::string(folder, length) : std::string();
 }
 
 bool IsExistingFile(const std::string& path) {
